@@ -1,0 +1,42 @@
+// graph.hpp — the one graphics screen of a program, under the classic BGI operation names.
+//
+// Usage:
+//     int driver = 0, mode = 0;
+//     InitGraph(driver, mode, ".\\bgi");
+//     int result = GraphResult();
+//     if (result != 0) { write_text(GraphErrorMsg(result)); write_line_end(); return 0; }
+//     SetGraphMode(0); SetBkColor(11); ClearViewPort();
+//     SetColor(13); Line(40, 50, 40, 170); OutTextXY(150, 15, cp866("Заголовок"));
+//     skip_to_line_end();          // the wait for Enter
+//     CloseGraph();
+//
+// Drivers: when the environment variable PLOTFRAME_PNG names a file, the screen is an image
+// written to that file as a 640 × 200 indexed PNG (palette = the 16 standard colours, pixel
+// value = colour number) at CloseGraph or when the program ends with the screen open; SDL is
+// never touched. Otherwise the screen is an SDL2 window titled with the program's name, showing
+// the canvas at 4:3; Enter or the close button in the window ends the wait for Enter, Ctrl+S
+// saves the chart as "<program>-<date>-<time>.png" in the current folder.
+// Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no window can be opened.
+// A PNG that cannot be written is reported on standard error and makes the exit status 1.
+// Limits: 640 × 200 pixels, colours 0..15, one 8 × 8 font in code page 866. Everything drawn
+// is clipped at the canvas edges, however far off a coordinate lies. The driver directory is
+// accepted and ignored: no driver files exist.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void InitGraph(int& driver, int& mode, std::string_view driver_directory);  // opens the screen, sets the result code
+int GraphResult();                         // result code of the last operation, then resets it to 0
+std::string GraphErrorMsg(int code);       // message text for a result code
+void SetGraphMode(int mode);               // mode 0: 640 × 200, 16 colours; resets the drawing state
+void SetBkColor(int colour);               // background colour used by ClearViewPort
+void ClearViewPort();                      // fills the whole canvas with the background colour
+void SetActivePage(int page);              // only page 0 exists; no visible effect
+void SetColor(int colour);                 // current colour for Line and OutTextXY
+void SetLineStyle(int style, int pattern, int thickness);  // style 0 solid, 1 dotted (1 pixel on, 1 off)
+void SetTextStyle(int font, int direction, int magnification);  // font 0, direction 0; n gives 8n × 8n cells
+void Line(int x1, int y1, int x2, int y2); // both end points drawn, in the current colour and line style
+void PutPixel(int x, int y, int colour);   // one pixel; nothing outside the canvas
+void OutTextXY(int x, int y, std::string_view cp866_text);  // top-left corner of the first cell at (x, y)
+void CloseGraph();                         // writes the PNG or closes the window; back to the text console

@@ -1,0 +1,45 @@
+// real.hpp — the Real arithmetic of the programs: doubles whose faults end the program.
+//
+// Usage:  Real R, D;  R = (Nr * Dr + B2 * w * Di) / D;  int x = 40 + round(25 * w);
+// Errors: a division by a zero divisor ends the program with run-time error 200, a result too
+// large for a double with 205, the square root of a negative number and a rounding outside the
+// 32-bit range with 207. Each fault names the line of the program where the operation stands.
+// A Real is always finite: input never yields nan or infinity and no operation produces one.
+// Limits: operations are evaluated exactly as doubles (no extended precision, no contraction).
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+#include "plotframe/runtime_error.hpp"
+
+struct Real {
+    double value = 0;
+
+    constexpr Real() = default;
+    constexpr Real(double v) : value(v) {}  // implicit: constants mix with Reals as on paper
+
+    friend constexpr bool operator==(Real, Real) = default;
+    friend constexpr auto operator<=>(Real, Real) = default;
+};
+
+// A Real as it enters an arithmetic operation, together with the place in the program, so
+// that a fault can name the line of the formula it stands in.
+struct Operand {
+    double value;
+    std::source_location where;
+
+    Operand(Real r, std::source_location loc = std::source_location::current()) : value(r.value), where(loc) {}
+    Operand(double d, std::source_location loc = std::source_location::current()) : value(d), where(loc) {}
+};
+
+Real operator+(Operand a, Operand b);  // 205 on overflow
+Real operator-(Operand a, Operand b);  // 205 on overflow
+Real operator*(Operand a, Operand b);  // 205 on overflow
+Real operator/(Operand a, Operand b);  // 200 when b is 0, 205 on overflow
+constexpr Real operator-(Real a) { return Real(-a.value); }
+
+Real sqrt(Operand a);                  // 207 when a is negative
+Real arctan(Real a);                   // radians, between -pi/2 and pi/2
+std::int32_t round(Operand a);         // nearest integer, halves away from zero; 207 outside 32 bits
+std::int32_t trunc(Operand a);         // whole part, fraction dropped; 207 outside 32 bits

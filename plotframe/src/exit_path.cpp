@@ -1,0 +1,47 @@
+#include "exit_path.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "terminal.hpp"
+#include "writer.hpp"
+
+namespace {
+void (*screen_finisher)() = nullptr;
+int failure_status = 0;
+bool status_given = false;
+
+void finish_program() {
+    flush_output();
+    if (auto finish = screen_finisher) {
+        screen_finisher = nullptr;
+        finish();
+    }
+    flush_output();
+    restore_terminal();
+    if (failure_status != 0 && !status_given) _exit(failure_status);
+}
+}  // namespace
+
+void ensure_exit_path() {
+    static const bool registered = [] {
+        std::atexit(finish_program);
+        install_signal_handlers();
+        return true;
+    }();
+    (void)registered;
+}
+
+void exit_program(int status) {
+    ensure_exit_path();
+    status_given = status != 0;
+    std::exit(status);
+}
+
+void set_screen_finisher(void (*finish)()) {
+    ensure_exit_path();
+    screen_finisher = finish;
+}
+
+void set_failure_status(int status) { failure_status = status; }

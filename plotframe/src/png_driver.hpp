@@ -1,0 +1,14 @@
+// png_driver.hpp — writing the canvas as an indexed PNG.
+//
+// Usage:  std::string why;  if (!write_png(canvas, "chart.png", why)) report(why);
+// The image is 640 × 200, colour type palette, bit depth 4; the palette holds the 16 standard
+// colours in colour-number order, so each pixel value is the colour number.
+// Errors: returns false with a readable reason (the file cannot be created, a write fails);
+// a partly written file is removed.
+#pragma once
+
+#include <string>
+
+#include "canvas.hpp"
+
+bool write_png(const Canvas& canvas, const std::string& path, std::string& why);

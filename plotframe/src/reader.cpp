@@ -1,0 +1,336 @@
+#include "reader.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "exit_path.hpp"
+#include "plotframe/console.hpp"
+#include "terminal.hpp"
+#include "writer.hpp"
+
+namespace {
+constexpr char end_of_input_marker = 26;  // Ctrl-Z
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// sign? digits ( "." digits? )? | sign? "." digits — then an optional exponent.
+bool is_decimal_number(const std::string& token) {
+    std::size_t at = 0;
+    auto digits = [&] {
+        std::size_t start = at;
+        while (at < token.size() && is_digit(token[at])) ++at;
+        return at > start;
+    };
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+    bool whole = digits();
+    bool fraction = false;
+    if (at < token.size() && token[at] == '.') {
+        ++at;
+        fraction = digits();
+    }
+    if (!whole && !fraction) return false;
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+        if (!digits()) return false;
+    }
+    return at == token.size();
+}
+
+bool is_whole_number(const std::string& token) {
+    std::size_t at = (!token.empty() && (token[0] == '+' || token[0] == '-')) ? 1 : 0;
+    if (at == token.size()) return false;
+    for (; at < token.size(); ++at)
+        if (!is_digit(token[at])) return false;
+    return true;
+}
+
+void echo(std::string_view utf8) {
+    int fd = output_is_terminal() ? STDOUT_FILENO : STDIN_FILENO;
+    while (!utf8.empty()) {
+        ssize_t n = ::write(fd, utf8.data(), utf8.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        utf8.remove_prefix(std::size_t(n));
+    }
+}
+
+bool byte_follows_soon(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 30) > 0;
+}
+}  // namespace
+
+int Reader::peek() {
+    if (ended_) return end_of_input;
+    if (at_ == chunk_.size() && !refill()) {
+        ended_ = true;
+        return end_of_input;
+    }
+    char c = chunk_[at_];
+    if (c == end_of_input_marker) {
+        ended_ = true;
+        return end_of_input;
+    }
+    return static_cast<unsigned char>(c);
+}
+
+int Reader::get() {
+    int c = peek();
+    if (c != end_of_input) ++at_;
+    return c;
+}
+
+bool Reader::refill() {
+    chunk_.clear();
+    at_ = 0;
+    flush_output();  // the prompt appears before the wait
+    return edit_lines_ ? refill_from_editor() : refill_from_stream();
+}
+
+void Reader::emit(char32_t code_point) {
+    if (pending_cr_) {
+        pending_cr_ = false;
+        if (code_point == '\n') {
+            chunk_ += '\n';
+            return;
+        }
+        chunk_ += '\r';
+    }
+    if (code_point == '\r') {
+        pending_cr_ = true;
+        return;
+    }
+    int byte = cp866_from_unicode(code_point);
+    chunk_ += byte < 0 ? '?' : char(byte);
+}
+
+void Reader::decode(unsigned char byte) {
+    if (continuation_left_ > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            partial_ = (partial_ << 6) | (byte & 0x3F);
+            if (--continuation_left_ == 0) emit(partial_);
+            return;
+        }
+        continuation_left_ = 0;
+        emit('?');  // a sequence cut short; the byte starts afresh
+    }
+    if (byte < 0x80) {
+        emit(byte);
+    } else if ((byte & 0xE0) == 0xC0) {
+        partial_ = byte & 0x1F;
+        continuation_left_ = 1;
+    } else if ((byte & 0xF0) == 0xE0) {
+        partial_ = byte & 0x0F;
+        continuation_left_ = 2;
+    } else if ((byte & 0xF8) == 0xF0) {
+        partial_ = byte & 0x07;
+        continuation_left_ = 3;
+    } else {
+        emit('?');
+    }
+}
+
+bool Reader::refill_from_stream() {
+    while (chunk_.empty()) {
+        if (stream_closed_) {
+            if (!waiter_) return false;
+            if (waiter_(-1) == InputWait::line_end) chunk_ += '\n';
+            continue;
+        }
+        if (waiter_ && waiter_(fd_) == InputWait::line_end) {
+            chunk_ += '\n';
+            continue;
+        }
+        char bytes[4096];
+        ssize_t n = ::read(fd_, bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) {
+            check_interrupt();
+            continue;
+        }
+        if (n <= 0) {
+            stream_closed_ = true;
+            if (continuation_left_ > 0) {
+                continuation_left_ = 0;
+                emit('?');
+            }
+            if (pending_cr_) {
+                pending_cr_ = false;
+                chunk_ += '\r';
+            }
+            continue;
+        }
+        for (ssize_t k = 0; k < n; ++k) decode(static_cast<unsigned char>(bytes[k]));
+    }
+    return true;
+}
+
+// One byte from the keyboard; -1 when the terminal has gone. Enter in the chart's window
+// arrives as a CR.
+int Reader::next_key_byte(bool wait_for_window) {
+    for (;;) {
+        if (wait_for_window && waiter_ && waiter_(fd_) == InputWait::line_end) return '\r';
+        unsigned char byte = 0;
+        ssize_t n = ::read(fd_, &byte, 1);
+        if (n == 1) return byte;
+        if (n < 0 && errno == EINTR) {
+            check_interrupt();
+            continue;
+        }
+        return -1;
+    }
+}
+
+// Edits one line on the terminal, echoing as it goes, and leaves it in the chunk.
+bool Reader::refill_from_editor() {
+    std::string line;  // code page 866
+    enter_key_mode();
+    for (;;) {
+        int byte = next_key_byte(true);
+        if (byte == '\r' || byte == '\n') {
+            echo("\r\n");
+            chunk_ = line + '\n';
+            break;
+        }
+        if (byte < 0 || byte == 4 || byte == end_of_input_marker) {  // Ctrl-D, Ctrl-Z: end of input
+            if (!line.empty()) echo("\r\n");
+            chunk_ = line + end_of_input_marker;
+            break;
+        }
+        if (byte == 3) {  // Ctrl-C
+            echo("^C\r\n");
+            restore_terminal();
+            exit_program(255);
+        }
+        if (byte == 0x7F || byte == 8) {  // Backspace
+            if (!line.empty()) {
+                line.pop_back();
+                echo("\b \b");
+            }
+            continue;
+        }
+        if (byte == 0x1B) {  // Escape, or the start of a key's escape sequence
+            if (byte_follows_soon(fd_)) {
+                int next = next_key_byte(false);
+                if (next == '[' || next == 'O') {
+                    int final_byte = 0;
+                    do final_byte = next_key_byte(false);
+                    while (final_byte >= 0 && !(final_byte >= 0x40 && final_byte <= 0x7E));
+                    continue;  // arrow and function keys are ignored
+                }
+            }
+            for (std::size_t k = 0; k < line.size(); ++k) echo("\b \b");
+            line.clear();
+            continue;
+        }
+        if (byte < 32 && byte != '\t') continue;  // other control keys are ignored
+        // A character, possibly several bytes of UTF-8.
+        char32_t code_point = char32_t(byte);
+        int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+        if (byte >= 0x80) code_point &= char32_t(more == 3 ? 0x07 : more == 2 ? 0x0F : 0x1F);
+        for (; more > 0; --more) {
+            int continuation = next_key_byte(false);
+            if (continuation < 0) break;
+            code_point = (code_point << 6) | char32_t(continuation & 0x3F);
+        }
+        int character = cp866_from_unicode(code_point);
+        if (character < 0 || line.size() >= longest_edited_line) continue;
+        line += char(character);
+        echo(utf8_from_cp866(std::string(1, char(character))));
+    }
+    leave_key_mode();
+    return true;
+}
+
+std::optional<std::string> Reader::take_token(std::size_t longest) {
+    int c = peek();
+    while (c != end_of_input && c <= 32) {
+        get();
+        c = peek();
+    }
+    std::string token;
+    bool too_long = false;
+    while (c != end_of_input && c > 32) {
+        if (token.size() < longest) token += char(get());
+        else {
+            too_long = true;
+            get();
+        }
+        c = peek();
+    }
+    if (too_long) return std::nullopt;
+    return token;
+}
+
+std::optional<std::int32_t> Reader::read_integer() {
+    auto token = take_token(32);
+    if (!token) return std::nullopt;
+    if (token->empty()) return 0;  // end of input
+    if (!is_whole_number(*token)) return std::nullopt;
+    errno = 0;
+    long long value = std::strtoll(token->c_str(), nullptr, 10);
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return std::int32_t(value);
+}
+
+std::optional<double> Reader::read_real() {
+    auto token = take_token(64);
+    if (!token) return std::nullopt;
+    if (token->empty()) return 0.0;  // end of input
+    if (!is_decimal_number(*token)) return std::nullopt;
+    double value = std::strtod(token->c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;  // beyond the range of a double
+    return value;
+}
+
+char Reader::read_char() {
+    int c = get();
+    if (c == end_of_input) return end_of_input_marker;
+    if (c == '\n') return '\r';
+    return char(c);
+}
+
+void Reader::skip_to_line_end() {
+    int c = get();
+    while (c != end_of_input && c != '\n') c = get();
+}
+
+// The console operations of the programs, on standard input.
+
+namespace {
+Reader& console_reader() {
+    static Reader reader(STDIN_FILENO, input_is_terminal());
+    ensure_exit_path();
+    return reader;
+}
+}  // namespace
+
+void set_console_input_waiter(InputWaiter waiter) { console_reader().set_waiter(waiter); }
+
+std::int32_t read_integer(std::source_location where) {
+    check_interrupt();
+    auto value = console_reader().read_integer();
+    if (!value) runtime_error(106, where);
+    return *value;
+}
+
+Real read_real(std::source_location where) {
+    check_interrupt();
+    auto value = console_reader().read_real();
+    if (!value) runtime_error(106, where);
+    return Real(*value);
+}
+
+char read_char() {
+    check_interrupt();
+    return console_reader().read_char();
+}
+
+void skip_to_line_end() {
+    check_interrupt();
+    console_reader().skip_to_line_end();
+}

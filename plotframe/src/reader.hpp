@@ -1,0 +1,64 @@
+// reader.hpp — console input: numbers, characters and line ends, read by the dialogue rules.
+//
+// Usage:  Reader in(STDIN_FILENO, input_is_terminal());
+//         std::optional<double> a = in.read_real();   // nullopt: not a number
+//         char c = in.read_char();  in.skip_to_line_end();
+// The input is one stream of code page 866 characters in lines ended by '\n' ("\r\n" counts
+// as one line end). On a terminal each line is edited first (Backspace, Escape, Enter; Ctrl-D
+// or Ctrl-Z end the input, Ctrl-C ends the program); elsewhere bytes are taken as they come.
+// Input is decoded from UTF-8; a byte that is not valid UTF-8, or a character that code page
+// 866 lacks, reads as '?'. The character 26 (Ctrl-Z) ends the input like the end of the file.
+// Errors: read_integer and read_real return nullopt for a token that is not a whole number,
+// is too long (32 or 64 characters) or is out of range (32 bits, the range of a double).
+// Limits: memory stays flat: bytes are taken in chunks of 4 KiB, a token holds at most 64
+// characters, skipped text is never kept, and an edited line holds at most 126 characters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// While a window shows a chart, waiting for input also waits for Enter in the window.
+enum class InputWait {
+    readable,  // the descriptor can be read
+    line_end,  // Enter (or the close button) in the window: counts as a line end
+};
+using InputWaiter = InputWait (*)(int fd);  // fd < 0: standard input has ended, wait for the window alone
+
+class Reader {
+public:
+    Reader(int fd, bool edit_lines) : fd_(fd), edit_lines_(edit_lines) {}
+
+    std::optional<std::int32_t> read_integer();
+    std::optional<double> read_real();
+    char read_char();          // the line end reads as CR (13), the end of input as 26
+    void skip_to_line_end();   // through the next line end, or to the end of input
+    void set_waiter(InputWaiter waiter) { waiter_ = waiter; }
+
+    static constexpr int end_of_input = -1;
+    static constexpr std::size_t longest_edited_line = 126;
+
+private:
+    int peek();
+    int get();
+    bool refill();
+    bool refill_from_stream();
+    bool refill_from_editor();
+    int next_key_byte(bool wait_for_window);
+    void decode(unsigned char byte);
+    void emit(char32_t code_point);
+    std::optional<std::string> take_token(std::size_t longest);
+
+    int fd_;
+    bool edit_lines_;
+    InputWaiter waiter_ = nullptr;
+    std::string chunk_;         // decoded characters not yet taken
+    std::size_t at_ = 0;
+    bool ended_ = false;        // the end of input has been reached
+    bool stream_closed_ = false;  // the descriptor reported end of file
+    bool pending_cr_ = false;   // a CR that becomes part of "\r\n" if a LF follows
+    char32_t partial_ = 0;      // UTF-8 sequence being decoded
+    int continuation_left_ = 0;
+};
+
+void set_console_input_waiter(InputWaiter waiter);  // nullptr when the window closes

@@ -1,0 +1,80 @@
+#include "writer.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+#include "exit_path.hpp"
+#include "plotframe/console.hpp"
+#include "terminal.hpp"
+
+namespace {
+std::string pending;  // UTF-8 bytes not yet written to standard output
+constexpr std::size_t flush_threshold = 4096;
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a closed pipe or a full disk: the output is lost, the program goes on
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+}  // namespace
+
+std::string pad_left(std::string_view text, int width) {
+    std::string padded;
+    if (width > int(text.size())) padded.assign(std::size_t(width) - text.size(), ' ');
+    padded += text;
+    return padded;
+}
+
+std::string format_integer(std::int32_t value, int width) { return pad_left(std::to_string(value), width); }
+
+std::string format_real(double value, int width, int decimals) {
+    // The largest double has 309 integer digits.
+    std::string digits(std::size_t(320 + (decimals > 0 ? decimals : 0)), '\0');
+    auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                      std::chars_format::fixed, decimals);
+    digits.resize(std::size_t(end - digits.data()));
+    return pad_left(digits, width);
+}
+
+void write_output(std::string_view cp866_text) {
+    ensure_exit_path();
+    pending += utf8_from_cp866(cp866_text);
+    if (pending.size() >= flush_threshold) flush_output();
+}
+
+void flush_output() {
+    write_all(STDOUT_FILENO, pending);
+    pending.clear();
+}
+
+void write_ctrl_c_notice() {
+    pending += "^C\r\n";
+    flush_output();
+}
+
+// The console operations of the programs.
+
+void write_text(std::string_view cp866_text, int width) {
+    check_interrupt();
+    write_output(pad_left(cp866_text, width));
+}
+
+void write_integer(std::int32_t value, int width) {
+    check_interrupt();
+    write_output(format_integer(value, width));
+}
+
+void write_real(Real value, int width, int decimals) {
+    check_interrupt();
+    write_output(format_real(value.value, width, decimals));
+}
+
+void write_line_end() {
+    check_interrupt();
+    write_output("\r\n");
+}
