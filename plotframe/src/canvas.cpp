@@ -1,0 +1,101 @@
+// canvas.cpp — the raster work of the canvas: pixels, lines (solid and dotted) and text.
+//
+// Coordinates may lie anywhere in the int range. Every computation that can leave the canvas
+// runs in 64-bit (or, for a line's minor coordinate, 128-bit) integers, and loops only visit
+// the steps or font pixels that can land on the canvas, so a far-off shape costs no more than
+// a visible one.
+#include "canvas.hpp"
+
+#include "font.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Products of two line lengths (up to 2^32 each) and a factor 2 need more than 64 bits.
+__extension__ typedef __int128 Wide;
+
+// Colour numbers are 0..15; a larger number is taken modulo 16, so the canvas only ever holds
+// numbers that the palette has.
+std::uint8_t colour_number(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+
+}  // namespace
+
+void Canvas::fill(int colour) { pixels_.fill(colour_number(colour)); }
+
+void Canvas::put_pixel(int x, int y, int colour) {
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    pixels_[std::size_t(y * width + x)] = colour_number(colour);
+}
+
+// The line runs along its major axis (x when |dx| >= |dy|, else y), one pixel per step
+// k = 0..D, D = |major difference|, k = 0 at (x1, y1). The minor coordinate of a step is the
+// ideal line's value rounded half up, measured from the end point with the smaller major
+// coordinate, so both directions of a line give the same pixels. A dotted line draws the steps
+// with even k: 1 pixel on, 1 off, counted from the first end point; the off pixels keep their
+// colour. Only the steps whose major coordinate lies on the canvas are visited.
+void Canvas::line(int x1, int y1, int x2, int y2, int colour, LineStyle style) {
+    const std::int64_t dx = std::int64_t(x2) - x1, dy = std::int64_t(y2) - y1;
+    const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const std::int64_t major1 = x_major ? x1 : y1, major2 = x_major ? x2 : y2;
+    const std::int64_t minor1 = x_major ? y1 : x1, minor2 = x_major ? y2 : x2;
+    const std::int64_t major_size = x_major ? width : height;
+
+    const std::int64_t step = major2 >= major1 ? 1 : -1;  // major direction from the first end point
+    const std::int64_t steps = (major2 - major1) * step;  // D
+    // Steps k with 0 <= major1 + step * k < major_size, within 0..D.
+    const std::int64_t k_first = std::max<std::int64_t>(0, step > 0 ? -major1 : major1 - (major_size - 1));
+    const std::int64_t k_last = std::min<std::int64_t>(steps, step > 0 ? major_size - 1 - major1 : major1);
+
+    // The end point with the smaller major coordinate, and the minor run seen from it.
+    const std::int64_t low_minor = step > 0 ? minor1 : minor2;
+    const std::int64_t minor_run = step > 0 ? minor2 - minor1 : minor1 - minor2;
+    const std::int64_t minor_sign = minor_run < 0 ? -1 : 1;
+    const Wide minor_length = minor_run < 0 ? -minor_run : minor_run;
+
+    for (std::int64_t k = k_first; k <= k_last; ++k) {
+        if (style == LineStyle::dotted && k % 2 != 0) continue;
+        const std::int64_t major = major1 + step * k;
+        std::int64_t minor = minor1;
+        if (steps > 0) {
+            const Wide t = step > 0 ? k : steps - k;  // steps from the low end point
+            const Wide offset = (2 * t * minor_length + steps) / (2 * Wide(steps));
+            minor = low_minor + minor_sign * std::int64_t(offset);
+        }
+        if (minor < 0 || minor >= (x_major ? height : width)) continue;
+        const int px = int(x_major ? major : minor), py = int(x_major ? minor : major);
+        pixels_[std::size_t(py * width + px)] = colour_number(colour);
+    }
+}
+
+// Cell n of the text has its top-left corner at (x + 8 * m * n, y), m the magnification; each
+// set font pixel is an m × m block, the rest of the cell keeps its colour. Cells wholly left of
+// the canvas are skipped and the first cell right of it ends the text.
+void Canvas::text(int x, int y, std::string_view cp866_text, int magnification, int colour) {
+    const std::int64_t m = std::max(magnification, 1);
+    const std::int64_t cell = 8 * m;
+    if (std::int64_t(y) + cell <= 0 || y >= height) return;
+    const std::uint8_t c = colour_number(colour);
+
+    std::int64_t cell_x = x;
+    for (char byte : cp866_text) {
+        if (cell_x >= width) break;
+        if (cell_x + cell > 0) {
+            const Glyph& g = glyph(static_cast<unsigned char>(byte));
+            for (std::int64_t row = 0; row < 8; ++row) {
+                const std::int64_t top = std::max<std::int64_t>(y + row * m, 0);
+                const std::int64_t bottom = std::min<std::int64_t>(y + (row + 1) * m, height);
+                if (top >= bottom) continue;
+                for (std::int64_t column = 0; column < 8; ++column) {
+                    if (!(g[std::size_t(row)] & (0x80 >> column))) continue;
+                    const std::int64_t left = std::max<std::int64_t>(cell_x + column * m, 0);
+                    const std::int64_t right = std::min<std::int64_t>(cell_x + (column + 1) * m, width);
+                    for (std::int64_t py = top; py < bottom; ++py)
+                        for (std::int64_t px = left; px < right; ++px) pixels_[std::size_t(py * width + px)] = c;
+                }
+            }
+        }
+        cell_x += cell;
+    }
+}

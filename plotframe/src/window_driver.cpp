@@ -1,0 +1,176 @@
+// window_driver.cpp — the SDL2 window: a 640 × 200 texture stretched over a 640 × 480 logical
+// screen, and a wait that pumps window events while it watches one descriptor.
+#include "window_driver.hpp"
+
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "palette.hpp"
+#include "png_driver.hpp"
+
+namespace {
+
+constexpr int logical_width = 640;   // the canvas fills this 4:3 area; SDL letterboxes it
+constexpr int logical_height = 480;
+constexpr int event_slice_ms = 10;   // longest stretch spent in poll() between event pumps
+
+// The palette in the texture's pixel format, 0x00RRGGBB.
+constexpr std::array<std::uint32_t, palette.size()> texture_colours = [] {
+    std::array<std::uint32_t, palette.size()> result{};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        result[i] = std::uint32_t(palette[i].r) << 16 | std::uint32_t(palette[i].g) << 8 | palette[i].b;
+    return result;
+}();
+
+// The largest 4:3 start-up size that leaves a tenth of the desktop free on each axis
+// (for the title bar, panels and the rest of the desktop).
+void initial_size(int& width, int& height) {
+    width = 640;
+    height = 480;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return;
+    for (int w : {1280, 960}) {
+        int h = w * 3 / 4;
+        if (w * 10 <= desktop.w * 9 && h * 10 <= desktop.h * 9) {
+            width = w;
+            height = h;
+            return;
+        }
+    }
+}
+
+// "<title>-YYYYMMDD-HHMMSS.png" at the current local time.
+std::string snapshot_name(const std::string& title) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.png", &local);
+    return title + stamp;
+}
+
+}  // namespace
+
+struct Window::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    Sdl() = default;
+    Sdl(const Sdl&) = delete;
+    Sdl& operator=(const Sdl&) = delete;
+    ~Sdl() {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
+    auto sdl = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+
+    int width, height;
+    initial_size(width, height);
+    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_RESIZABLE);
+    if (sdl->window == nullptr) return nullptr;
+    sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_ACCELERATED);
+    if (sdl->renderer == nullptr) sdl->renderer = SDL_CreateRenderer(sdl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl->renderer == nullptr) return nullptr;
+    if (SDL_RenderSetLogicalSize(sdl->renderer, logical_width, logical_height) != 0) return nullptr;
+    sdl->texture = SDL_CreateTexture(sdl->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     Canvas::width, Canvas::height);
+    if (sdl->texture == nullptr) return nullptr;
+    SDL_SetTextureScaleMode(sdl->texture, SDL_ScaleModeNearest);
+
+    std::unique_ptr<Window> result(new Window(title, canvas));
+    result->sdl_ = std::move(sdl);
+    return result;
+}
+
+Window::Window(const std::string& title, const Canvas& canvas) : title_(title), canvas_(canvas) {}
+
+Window::~Window() = default;
+
+void Window::present() {
+    // Upload: each colour number becomes its palette colour.
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(sdl_->texture, nullptr, &pixels, &pitch) == 0) {
+        const std::uint8_t* source = canvas_.rows();
+        for (int y = 0; y < Canvas::height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[*source++ & 0x0F];
+        }
+        SDL_UnlockTexture(sdl_->texture);
+    }
+
+    // Render: black bars around the 4:3 picture, the canvas stretched over all of it.
+    const SDL_Rect screen{0, 0, logical_width, logical_height};
+    SDL_SetRenderDrawColor(sdl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_->renderer);
+    SDL_RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &screen);
+    SDL_RenderPresent(sdl_->renderer);
+}
+
+// A negative timeout_ms waits without limit, as poll() does.
+WaitEvent Window::wait(int watch_fd, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+
+    for (;;) {
+        // Window events first: they may end the wait or ask for the picture again.
+        bool redraw = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) return WaitEvent::enter;
+            if (event.type == SDL_WINDOWEVENT) {
+                switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: return WaitEvent::enter;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
+                default: break;
+                }
+            } else if (event.type == SDL_RENDER_TARGETS_RESET) {
+                redraw = true;
+            } else if (event.type == SDL_KEYDOWN) {
+                const SDL_Keysym& key = event.key.keysym;
+                if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return WaitEvent::enter;
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) {
+                    // Ctrl+S: a snapshot of the canvas in the current folder.
+                    const std::string name = snapshot_name(title_);
+                    std::string why;
+                    if (write_png(canvas_, name, why))
+                        std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
+                    else
+                        std::fprintf(stderr, "%s\n", why.c_str());
+                }
+            }
+        }
+        if (redraw) present();
+
+        // Then the descriptor, in short slices so the window stays responsive.
+        int slice = event_slice_ms;
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return WaitEvent::timeout;
+            slice = int(std::min<decltype(left)>(left, event_slice_ms));
+        }
+        pollfd watched{watch_fd, POLLIN, 0};
+        int ready = ::poll(&watched, watch_fd >= 0 ? 1 : 0, slice);
+        if (ready < 0 && errno == EINTR) return WaitEvent::timeout;  // a signal: let the caller look
+        if (ready > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR))) return WaitEvent::input_ready;
+    }
+}

@@ -1,0 +1,134 @@
+// window_driver_test.cpp — a real window on the X display named by DISPLAY (skipped without
+// one): its shape, and what wait() makes of window events and of the watched descriptor.
+#include "window_driver.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (DISPLAY is unset)";
+        window_ = Window::open("plotframe-test", canvas_);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        window_->present();
+    }
+    Canvas canvas_;
+    std::unique_ptr<Window> window_;
+};
+
+// SDL's own record of the window with this title; nullptr when it has none.
+SDL_Window* find_window(const char* title) {
+    for (Uint32 id = 1; id < 100; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        if (window != nullptr && std::string(SDL_GetWindowTitle(window)) == title) return window;
+    }
+    return nullptr;
+}
+
+SDL_Event key_down(SDL_Keycode key, Uint16 modifiers) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    return event;
+}
+
+std::string snapshot_name_at(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "plotframe-test-%Y%m%d-%H%M%S.png", &local);
+    return name;
+}
+
+TEST_F(WindowDriver, opens_a_resizable_4_by_3_window_and_closes_sdl_with_it) {
+    SDL_Window* window = find_window("plotframe-test");
+    ASSERT_NE(window, nullptr);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width * 3, height * 4) << width << " x " << height;
+    EXPECT_GE(width, 640);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(window_->wait(-1, 10), WaitEvent::timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+
+    window_.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST_F(WindowDriver, enter_and_closing_end_the_wait_other_keys_do_not) {
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        WaitEvent result;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const Case cases[] = {
+        {"Return", key_down(SDLK_RETURN, KMOD_NONE), WaitEvent::enter},
+        {"keypad Enter", key_down(SDLK_KP_ENTER, KMOD_NONE), WaitEvent::enter},
+        {"close button", quit, WaitEvent::enter},
+        {"space", key_down(SDLK_SPACE, KMOD_NONE), WaitEvent::timeout},
+        {"S without Ctrl", key_down(SDLK_s, KMOD_LSHIFT), WaitEvent::timeout},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SDL_PushEvent(&c.event), 1) << SDL_GetError();
+        EXPECT_EQ(window_->wait(-1, 10), c.result);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
+TEST_F(WindowDriver, readable_or_closed_descriptor_ends_the_wait) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(window_->wait(ends[0], 30), WaitEvent::timeout) << "empty pipe";
+    ASSERT_EQ(::write(ends[1], "1", 1), 1);
+    EXPECT_EQ(window_->wait(ends[0], 1000), WaitEvent::input_ready) << "a byte waiting";
+    char byte;
+    ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+    ::close(ends[1]);
+    EXPECT_EQ(window_->wait(ends[0], 1000), WaitEvent::input_ready) << "writer gone";
+    ::close(ends[0]);
+}
+
+TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
+    std::string pattern = (fs::temp_directory_path() / "window_driver_test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern, previous = fs::current_path();
+    fs::current_path(folder);
+
+    const std::time_t before = std::time(nullptr);
+    SDL_Event ctrl_s = key_down(SDLK_s, KMOD_LCTRL);
+    ASSERT_EQ(SDL_PushEvent(&ctrl_s), 1) << SDL_GetError();
+    ::testing::internal::CaptureStderr();
+    const WaitEvent result = window_->wait(-1, 10);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    const std::time_t after = std::time(nullptr);
+    fs::current_path(previous);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    fs::remove_all(folder);
+
+    EXPECT_EQ(result, WaitEvent::timeout);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0] == snapshot_name_at(before) || names[0] == snapshot_name_at(after)) << names[0];
+    EXPECT_EQ(reported, "Chart saved to " + names[0] + "\n");
+}
+
+}  // namespace
