@@ -47,3 +47,25 @@ TEST_F(TransientRun, output_curve_starts_at_the_origin_and_peaks_on_row_53) {
             EXPECT_NE(image.at(x, y), dark_grey) << "curve point right of column 290 at " << x << "," << y;
 }
 }  // namespace
+
+namespace {
+TEST(TransientWithoutDisplay, says_graphics_hardware_not_detected_and_ends_normally) {
+    RunResult run = run_program("transient", "", {});  // no DISPLAY, no PLOTFRAME_PNG
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Graphics hardware not detected\r\n");
+}
+
+TEST(TransientHeadless, end_of_input_ends_the_wait_for_enter) {
+    std::string png = temporary_path("transient.png");
+    RunResult run = run_program("transient", "", {{"PLOTFRAME_PNG", png}}, 5);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(read_png(png).ok);
+}
+
+TEST(TransientHeadless, a_chart_that_cannot_be_saved_is_reported_and_fails_the_run) {
+    RunResult run = run_program("transient", "\n", {{"PLOTFRAME_PNG", "/nonexistent-folder/chart.png"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/nonexistent-folder/chart.png"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("eps=0.092891"), std::string::npos);  // the report is not lost
+}
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "screen_renderer.hpp"
 #include "terminal.hpp"
 #include "writer.hpp"
 
@@ -19,6 +20,7 @@ void finish_program() {
         finish();
     }
     flush_output();
+    finish_terminal_screen();
     restore_terminal();
     if (failure_status != 0 && !status_given) _exit(failure_status);
 }

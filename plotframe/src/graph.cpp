@@ -135,7 +135,9 @@ void SetTextStyle(int /*font*/, int /*direction*/, int magnification) {
 }
 
 void Line(int x1, int y1, int x2, int y2) { canvas.line(x1, y1, x2, y2, state.colour, state.line_style); }
-void PutPixel(int x, int y, int colour) { canvas.put_pixel(x, y, colour & 15); }
+void PutPixel(std::int64_t x, std::int64_t y, int colour) {
+    if (x >= 0 && x < Canvas::width && y >= 0 && y < Canvas::height) canvas.put_pixel(int(x), int(y), colour & 15);
+}
 
 void OutTextXY(int x, int y, std::string_view cp866_text) {
     canvas.text(x, y, cp866_text, state.magnification, state.colour);

@@ -10,11 +10,11 @@ Real checked(double result, const Operand& at) {
     return Real(result);
 }
 
-std::int32_t to_int32(double whole, const Operand& at) {
+std::int64_t to_int32(double whole, const Operand& at) {
     if (!(whole >= double(std::numeric_limits<std::int32_t>::min()) &&
           whole <= double(std::numeric_limits<std::int32_t>::max())))
         runtime_error(207, at.where);
-    return std::int32_t(whole);
+    return std::int64_t(whole);
 }
 }  // namespace
 
@@ -34,5 +34,5 @@ Real sqrt(Operand a) {
 
 Real arctan(Real a) { return Real(std::atan(a.value)); }
 
-std::int32_t round(Operand a) { return to_int32(std::round(a.value), a); }  // std::round: halves away from zero
-std::int32_t trunc(Operand a) { return to_int32(std::trunc(a.value), a); }
+std::int64_t round(Operand a) { return to_int32(std::round(a.value), a); }  // std::round: halves away from zero
+std::int64_t trunc(Operand a) { return to_int32(std::trunc(a.value), a); }

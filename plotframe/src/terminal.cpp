@@ -38,6 +38,20 @@ void enter_key_mode() {
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
 }
 
+void enter_key_test_mode() {
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    if (!settings_saved) {
+        saved_settings = settings;
+        settings_saved = 1;
+    }
+    if ((settings.c_lflag & (ICANON | ECHO)) == 0) return;  // already in key test mode
+    settings.c_lflag &= tcflag_t(~(ICANON | ECHO));          // ISIG stays: Ctrl-C is SIGINT
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
+}
+
 void leave_key_mode() { restore_terminal(); }
 
 void restore_terminal() {

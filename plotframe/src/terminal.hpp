@@ -6,6 +6,8 @@
 // editor sees Backspace, Escape, Ctrl-C, Ctrl-D and Ctrl-Z as bytes. restore_terminal() puts
 // back the settings found when key mode was first entered; it is called from the exit path and
 // from the handlers of SIGTERM, SIGHUP and SIGQUIT, so no way out leaves the terminal raw.
+// Key test mode is for telling whether a key is waiting without reading it: line editing and
+// echo off, signal keys on (Ctrl-C still arrives as SIGINT); leave_key_mode() ends it too.
 // Ctrl-C outside key mode arrives as SIGINT; it is noted and acted on at the next console
 // read or write (an interrupted wait for input returns at once for that).
 #pragma once
@@ -13,6 +15,7 @@
 bool input_is_terminal();
 bool output_is_terminal();
 void enter_key_mode();
+void enter_key_test_mode();           // a key counts at once, is not echoed, stays unread
 void leave_key_mode();
 void restore_terminal();
 void install_signal_handlers();

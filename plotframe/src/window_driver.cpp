@@ -2,6 +2,8 @@
 // screen, and a wait that pumps window events while it watches one descriptor.
 #include "window_driver.hpp"
 
+#include <cstdlib>
+
 #include <SDL.h>
 #include <poll.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "palette.hpp"
 #include "png_driver.hpp"
@@ -76,10 +79,18 @@ struct Window::Sdl {
 };
 
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
+    // Only a desktop session counts as a display: without one SDL would fall back to drawing
+    // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        return nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
     auto sdl = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    // A display that cannot be reached makes SDL fall back to drawing nowhere; nobody would
+    // see the chart or be able to press Enter in it.
+    std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((video == "offscreen" || video == "dummy") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
 
     int width, height;
     initial_size(width, height);

@@ -6,7 +6,8 @@
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
-// Errors: open() returns nullptr when SDL cannot start video or create the window.
+// Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER set) or SDL cannot start video or create the window.
 // Limits: one window per process; SDL's own signal handlers are not installed.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "exit_path.hpp"
 #include "plotframe/console.hpp"
 #include "terminal.hpp"
+#include "text_screen.hpp"
 
 namespace {
 std::string pending;  // UTF-8 bytes not yet written to standard output
@@ -41,8 +42,14 @@ std::string format_real(double value, int width, int decimals) {
     return pad_left(digits, width);
 }
 
+// Once the text screen is on the terminal, all output goes into its window; before that, and
+// whenever standard output is not a terminal, it is plain text.
 void write_output(std::string_view cp866_text) {
     ensure_exit_path();
+    if (text_screen_shown()) {
+        write_to_text_screen(cp866_text);
+        return;
+    }
     pending += utf8_from_cp866(cp866_text);
     if (pending.size() >= flush_threshold) flush_output();
 }
@@ -53,7 +60,7 @@ void flush_output() {
 }
 
 void write_ctrl_c_notice() {
-    pending += "^C\r\n";
+    write_output("^C\r\n");
     flush_output();
 }
 

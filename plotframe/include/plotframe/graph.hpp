@@ -23,6 +23,7 @@
 // accepted and ignored: no driver files exist.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,6 @@ void SetColor(int colour);                 // current colour for Line and OutTex
 void SetLineStyle(int style, int pattern, int thickness);  // style 0 solid, 1 dotted (1 pixel on, 1 off)
 void SetTextStyle(int font, int direction, int magnification);  // font 0, direction 0; n gives 8n × 8n cells
 void Line(int x1, int y1, int x2, int y2); // both end points drawn, in the current colour and line style
-void PutPixel(int x, int y, int colour);   // one pixel; nothing outside the canvas
+void PutPixel(std::int64_t x, std::int64_t y, int colour);  // one pixel; nothing outside the canvas, however far
 void OutTextXY(int x, int y, std::string_view cp866_text);  // top-left corner of the first cell at (x, y)
 void CloseGraph();                         // writes the PNG or closes the window; back to the text console

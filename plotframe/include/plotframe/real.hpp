@@ -41,5 +41,7 @@ constexpr Real operator-(Real a) { return Real(-a.value); }
 
 Real sqrt(Operand a);                  // 207 when a is negative
 Real arctan(Real a);                   // radians, between -pi/2 and pi/2
-std::int32_t round(Operand a);         // nearest integer, halves away from zero; 207 outside 32 bits
-std::int32_t trunc(Operand a);         // whole part, fraction dropped; 207 outside 32 bits
+// Rounding gives a value of 32 bits, carried in 64 so that a chart's offset added to it
+// (500 + round(30 * P)) cannot overflow; the point then simply lies off the canvas.
+std::int64_t round(Operand a);         // nearest integer, halves away from zero; 207 outside 32 bits
+std::int64_t trunc(Operand a);         // whole part, fraction dropped; 207 outside 32 bits

@@ -1,0 +1,39 @@
+// screen_renderer.hpp — drawing the text screen on a terminal with escape sequences.
+//
+// Usage:  ScreenRenderer r;  std::string bytes = r.frame(screen, {25, 80});   // write it once
+//         show_on_terminal(screen);          // the console's terminal: the same, written out
+// The first frame clears the terminal; each later frame draws only the cells that changed
+// since the last one, and every frame ends with the terminal's cursor at the screen's cursor
+// and the terminal's ordinary colours set. The attribute 7 (light grey on black, the start-up
+// attribute) is drawn in the terminal's ordinary colours; every other attribute gets explicit
+// colours: foreground 0..7 as 30..37, 8..15 as 90..97, background 0..7 as 40..47. Blinking is
+// not shown. Characters are code page 866 and leave as UTF-8.
+// Limits: the screen sits at the terminal's top-left corner; cells beyond a smaller terminal
+// are not drawn. Control characters in cells are drawn as '?'.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "text_screen.hpp"
+
+struct TerminalSize {
+    int rows = TextScreen::rows, columns = TextScreen::columns;
+};
+
+class ScreenRenderer {
+public:
+    std::string frame(const TextScreen& screen, TerminalSize size);  // escape sequences and text
+    std::string closing() const;   // ordinary colours, cursor at the start of the row below the window
+    bool started() const { return started_; }
+
+private:
+    std::array<Cell, std::size_t(TextScreen::columns * TextScreen::rows)> shown_{};  // as on the terminal
+    bool started_ = false;
+    int window_bottom_ = TextScreen::rows;
+};
+
+// The console's terminal, on standard output.
+void show_on_terminal(const TextScreen& screen);  // the first call clears the terminal
+bool terminal_screen_started();
+void finish_terminal_screen();  // at exit: ordinary colours, shell prompt below the window
