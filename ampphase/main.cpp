@@ -33,17 +33,7 @@ int main() {
     B3 = 0.405;
 
     // Open the screen
-    int driver = 0, mode = 0;
-    InitGraph(driver, mode, ".\\bgi");
-    int result = GraphResult();
-    if (result != 0) {
-        write_text(GraphErrorMsg(result));
-        write_line_end();
-        return 0;
-    }
-    SetGraphMode(0);
-    SetBkColor(11);
-    ClearViewPort();
+    if (!open_chart_screen(".\\bgi")) return 0;
     SetActivePage(0);
 
     // Frame of both charts: axes (the F axis runs off the bottom edge), arrowheads, captions,

@@ -48,17 +48,7 @@ int main() {
     }
 
     // Open the screen; the driver directory is one blank
-    int driver = 0, mode = 0;
-    InitGraph(driver, mode, " ");
-    int result = GraphResult();
-    if (result != 0) {
-        write_text(GraphErrorMsg(result));
-        write_line_end();
-        return 0;
-    }
-    SetGraphMode(0);
-    SetBkColor(11);
-    ClearViewPort();
+    if (!open_chart_screen(" ")) return 0;
     SetActivePage(0);
 
     // Chart frame: axes through the origin (500, 100), arrowheads, axis letters, scales

@@ -21,17 +21,7 @@ const std::array<std::string_view, 11> TransientTLabels = {"0", "1", "2", "3", "
 
 int main() {
     // Open the screen
-    int driver = 0, mode = 0;
-    InitGraph(driver, mode, ".\\bgi");
-    int result = GraphResult();
-    if (result != 0) {
-        write_text(GraphErrorMsg(result));
-        write_line_end();
-        return 0;
-    }
-    SetGraphMode(0);
-    SetBkColor(11);
-    ClearViewPort();
+    if (!open_chart_screen(".\\bgi")) return 0;
 
     // Chart frame: axes, arrowheads, captions, scales, dotted grid, title
     SetColor(13);

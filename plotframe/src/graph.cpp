@@ -11,6 +11,7 @@
 
 #include "canvas.hpp"
 #include "exit_path.hpp"
+#include "plotframe/console.hpp"
 #include "png_driver.hpp"
 #include "reader.hpp"
 #include "terminal.hpp"
@@ -147,4 +148,19 @@ void CloseGraph() {
     if (driver == Driver::closed) return;
     set_screen_finisher(nullptr);
     finish_screen();
+}
+
+bool open_chart_screen(std::string_view driver_directory) {
+    int driver = 0, mode = 0;
+    InitGraph(driver, mode, driver_directory);
+    int result = GraphResult();
+    if (result != 0) {
+        write_text(GraphErrorMsg(result));
+        write_line_end();
+        return false;
+    }
+    SetGraphMode(0);
+    SetBkColor(11);
+    ClearViewPort();
+    return true;
 }

@@ -1,11 +1,7 @@
 // graph.hpp — the one graphics screen of a program, under the classic BGI operation names.
 //
 // Usage:
-//     int driver = 0, mode = 0;
-//     InitGraph(driver, mode, ".\\bgi");
-//     int result = GraphResult();
-//     if (result != 0) { write_text(GraphErrorMsg(result)); write_line_end(); return 0; }
-//     SetGraphMode(0); SetBkColor(11); ClearViewPort();
+//     if (!open_chart_screen(".\\bgi")) return 0;   // InitGraph ... ClearViewPort, or the message
 //     SetColor(13); Line(40, 50, 40, 170); OutTextXY(150, 15, cp866("Заголовок"));
 //     skip_to_line_end();          // the wait for Enter
 //     CloseGraph();
@@ -41,3 +37,9 @@ void Line(int x1, int y1, int x2, int y2); // both end points drawn, in the curr
 void PutPixel(std::int64_t x, std::int64_t y, int colour);  // one pixel; nothing outside the canvas, however far
 void OutTextXY(int x, int y, std::string_view cp866_text);  // top-left corner of the first cell at (x, y)
 void CloseGraph();                         // writes the PNG or closes the window; back to the text console
+
+// The opening every chart starts with: InitGraph with the driver directory and GraphResult; on
+// success SetGraphMode(0), SetBkColor(11) and ClearViewPort, a light cyan canvas. On failure the
+// message of the result code is written as one console line and false is returned, and the
+// program ends normally.
+bool open_chart_screen(std::string_view driver_directory);
