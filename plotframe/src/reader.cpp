@@ -311,6 +311,8 @@ Reader& console_reader() {
 
 void set_console_input_waiter(InputWaiter waiter) { console_reader().set_waiter(waiter); }
 
+bool console_input_taken() { return console_reader().has_taken_input(); }
+
 std::int32_t read_integer(std::source_location where) {
     check_interrupt();
     auto value = console_reader().read_integer();

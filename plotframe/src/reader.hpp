@@ -34,6 +34,7 @@ public:
     char read_char();          // the line end reads as CR (13), the end of input as 26
     void skip_to_line_end();   // through the next line end, or to the end of input
     void set_waiter(InputWaiter waiter) { waiter_ = waiter; }
+    bool has_taken_input() const { return at_ < chunk_.size(); }  // characters already read from the descriptor
 
     static constexpr int end_of_input = -1;
     static constexpr std::size_t longest_edited_line = 126;
@@ -62,3 +63,4 @@ private:
 };
 
 void set_console_input_waiter(InputWaiter waiter);  // nullptr when the window closes
+bool console_input_taken();  // standard input has characters the reader took but did not use yet

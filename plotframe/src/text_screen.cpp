@@ -5,6 +5,7 @@
 
 #include "exit_path.hpp"
 #include "plotframe/console.hpp"
+#include "reader.hpp"
 #include "screen_renderer.hpp"
 #include "terminal.hpp"
 #include "writer.hpp"
@@ -136,6 +137,7 @@ void move_cursor(int column, int row) {
 bool key_pressed() {
     check_interrupt();
     flush_output();
+    if (console_input_taken()) return true;  // typed ahead and already in the reader's buffer
     const bool terminal = input_is_terminal();
     if (terminal) enter_key_test_mode();
     pollfd input{STDIN_FILENO, POLLIN, 0};

@@ -14,6 +14,6 @@ std::string pad_left(std::string_view text, int width);            // spaces bef
 std::string format_integer(std::int32_t value, int width);         // shortest decimal, right-aligned
 std::string format_real(double value, int width, int decimals);    // fixed point, right-aligned, never cut
 
-void write_output(std::string_view cp866_text);  // to standard output, converted to UTF-8
+void write_output(std::string_view cp866_text);  // to the text screen once it is shown, else to standard output as UTF-8
 void flush_output();
 void write_ctrl_c_notice();                      // "^C" and a line end, even while Ctrl-C is pending

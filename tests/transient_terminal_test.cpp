@@ -1,0 +1,300 @@
+// transient in a real terminal (a tmux pane of 80 × 25): the report's window in its colours and
+// place, the key left unread for the shell, the terminal's settings and colours restored, and
+// Ctrl-C during the wait for a key.
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_run.hpp"
+
+namespace {
+
+constexpr int default_foreground = 39, default_background = 49;  // SGR codes as tmux reports them
+constexpr int white = 97, blue = 44, magenta = 45;
+
+bool tmux_installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string output_of(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct PaneCell {
+    std::string character;  // UTF-8
+    int foreground = default_foreground, background = default_background;
+};
+using Pane = std::vector<std::vector<PaneCell>>;  // [row - 1][column - 1]
+
+// The SGR colour codes of one "\x1b[...m", applied to the current colours.
+void apply_sgr(const std::string& parameters, int& foreground, int& background) {
+    std::vector<int> numbers;
+    std::stringstream in(parameters);
+    std::string part;
+    while (std::getline(in, part, ';')) numbers.push_back(part.empty() ? 0 : std::stoi(part));
+    if (numbers.empty()) numbers.push_back(0);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        int n = numbers[k];
+        if (n == 0) foreground = default_foreground, background = default_background;
+        else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97) || n == 39) foreground = n;
+        else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107) || n == 49) background = n;
+        else if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
+            int c = numbers[k + 2];  // 256-colour form of the 16 colours
+            int code = c < 8 ? 30 + c : c < 16 ? 90 + c - 8 : -1;
+            if (n == 38) foreground = code;
+            else background = code < 0 ? -1 : code + 10;
+            k += 2;
+        } else if ((n == 38 || n == 48) && k + 4 < numbers.size() && numbers[k + 1] == 2) {
+            (n == 38 ? foreground : background) = -1;  // true colour: none of the 16
+            k += 4;
+        }
+    }
+}
+
+// The text of "tmux capture-pane -e -N -p", one cell per character, colours carried on from
+// cell to cell and row to row as tmux writes them.
+Pane parse_pane(const std::string& capture) {
+    Pane pane(1);
+    int foreground = default_foreground, background = default_background;
+    for (std::size_t k = 0; k < capture.size();) {
+        const auto byte = static_cast<unsigned char>(capture[k]);
+        if (byte == 0x1B && k + 1 < capture.size() && capture[k + 1] == '[') {
+            std::size_t end = k + 2;
+            while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+            if (end < capture.size() && capture[end] == 'm')
+                apply_sgr(capture.substr(k + 2, end - k - 2), foreground, background);
+            k = end + 1;
+        } else if (byte == 0x1B) {
+            k += 2;  // a character set selection or the like
+        } else if (byte == '\n') {
+            pane.emplace_back();
+            ++k;
+        } else {
+            std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            pane.back().push_back({capture.substr(k, length), foreground, background});
+            k += length;
+        }
+    }
+    return pane;
+}
+
+PaneCell cell_at(const Pane& pane, int row, int column) {
+    if (row < 1 || row > int(pane.size()) || column < 1 || column > int(pane[std::size_t(row - 1)].size()))
+        return {" ", default_foreground, default_background};  // left out by tmux: a blank
+    return pane[std::size_t(row - 1)][std::size_t(column - 1)];
+}
+
+std::string text_at(const Pane& pane, int row, int from, int to) {
+    std::string text;
+    for (int column = from; column <= to; ++column) text += cell_at(pane, row, column).character;
+    return text;
+}
+
+std::string padded(const std::string& ascii, std::size_t width) {
+    std::string line = ascii;
+    line.resize(width, ' ');
+    return line;
+}
+
+// A tmux server of its own with one 80 × 25 pane running a shell script.
+class TmuxPane {
+public:
+    TmuxPane(const std::string& script, const std::string& config) {
+        socket_ = "acs-transient-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_);
+        tmux_ = "env -u TMUX tmux -L " + socket_ + " -f " + shell_quoted(config) + " ";
+        started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s report " +
+                                shell_quoted("sh " + shell_quoted(script)) + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~TmuxPane() { std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str()); }
+
+    bool started() const { return started_; }
+    Pane capture() const { return parse_pane(output_of(tmux_ + "capture-pane -e -N -p -t report 2>/dev/null")); }
+    void send(const std::string& key) const {
+        std::system((tmux_ + "send-keys -t report " + key + " >/dev/null 2>&1").c_str());
+    }
+    std::string cursor() const {  // "column,row", 1-based
+        std::string xy = output_of(tmux_ + "display-message -p -t report '#{cursor_x} #{cursor_y}'");
+        int x = -1, y = -1;
+        std::sscanf(xy.c_str(), "%d %d", &x, &y);
+        return std::to_string(x + 1) + "," + std::to_string(y + 1);
+    }
+
+    // Captures the pane until `ready` holds for it, for up to ten seconds.
+    bool wait_for(const std::function<bool(const Pane&)>& ready, Pane& pane) const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            pane = capture();
+            if (ready(pane)) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+
+private:
+    static inline int sessions_ = 0;
+    std::string socket_, tmux_;
+    bool started_ = false;
+};
+
+// Waits up to ten seconds for the script's result file to be complete.
+std::string wait_for_results(const std::string& path) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string text;
+    while ((text = file_text(path)).find("\nend\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return text;
+}
+
+bool has_word(const std::string& text, const std::string& word) {
+    std::stringstream in(text);
+    std::string token;
+    while (in >> token)
+        if (token == word || token == word + ";") return true;
+    return false;
+}
+
+// Screen rows 5 to 20, columns 20 to 60 as the report leaves them, with the eps line on screen
+// row `eps_row` (19, window row 15; one row higher once a further line end has scrolled it).
+void expect_report_window(const Pane& pane, int eps_row) {
+    const std::array<const char*, 11> samples = {"",       "0.1060", "0.4678", "0.8912", "1.1909", "1.2989",
+                                                 "1.2453", "1.1168", "0.9929", "0.9204", "0.9073"};
+    const int first_line_row = 8 - (19 - eps_row);  // screen row of the line for i = 1
+    for (int row = 5; row <= 20; ++row) {
+        const int window_background = row >= eps_row ? magenta : blue;
+        for (int column = 20; column <= 60; ++column)
+            EXPECT_EQ(cell_at(pane, row, column).background, window_background) << "column " << column << ", row " << row;
+        EXPECT_EQ(cell_at(pane, row, 19).background, default_background) << "row " << row;
+        EXPECT_EQ(cell_at(pane, row, 61).background, default_background) << "row " << row;
+    }
+    for (int column = 20; column <= 60; ++column) {
+        EXPECT_EQ(cell_at(pane, 4, column).background, default_background) << "column " << column;
+        EXPECT_EQ(cell_at(pane, 21, column).background, default_background) << "column " << column;
+    }
+    EXPECT_EQ(text_at(pane, first_line_row - 1, 20, 60), std::string(9, ' ') + "Данные!" + std::string(25, ' '));
+    for (int column = 29; column <= 35; ++column)
+        EXPECT_EQ(cell_at(pane, first_line_row - 1, column).foreground, white) << "heading, column " << column;
+    for (int i = 1; i <= 10; ++i) {
+        const int row = first_line_row + i - 1;
+        const std::string line = "   t=" + std::to_string(i) + "   X1[" + std::to_string(i) + "]=" +
+                                 samples[std::size_t(i)] + "   X0=1.0";
+        EXPECT_EQ(text_at(pane, row, 20, 60), padded(line, 41)) << "row " << row;
+        for (int column = 20; column < 20 + int(line.size()); ++column) {
+            if (line[std::size_t(column - 20)] == ' ') continue;
+            EXPECT_EQ(cell_at(pane, row, column).foreground, white) << "column " << column << ", row " << row;
+        }
+    }
+    EXPECT_EQ(text_at(pane, eps_row, 20, 60), padded("   eps=0.092891", 41));
+    for (int column = 23; column <= 34; ++column)
+        EXPECT_EQ(cell_at(pane, eps_row, column).foreground, white) << "eps line, column " << column;
+}
+
+struct TransientInTerminal : testing::Test {
+    std::string script = temporary_path("run.sh");
+    std::string config = temporary_path("tmux.conf");
+    std::string results = temporary_path("results.txt");
+
+    void SetUp() override {
+        if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+        std::ofstream(config) << "set -g status off\n";
+    }
+
+    // The program run as from a shell prompt; afterwards the shell notes its status and the
+    // terminal's settings, and (when `read_key`) reads one byte, the key left by the program.
+    void write_script(bool read_key) {
+        std::ofstream out(script);
+        out << "unset DISPLAY WAYLAND_DISPLAY\n"
+            << "trap : INT\n"
+            << "before=$(stty -g)\n"
+            << "PLOTFRAME_PNG=" << shell_quoted(temporary_path("transient.png")) << " "
+            << shell_quoted(program_path("transient")) << "\n"
+            << "status=$?\n"
+            << "after=$(stty -g)\n"
+            << (read_key ? "key=$(dd bs=1 count=1 2>/dev/null)\n" : "key=\n")
+            << "{ echo status=$status; [ \"$before\" = \"$after\" ] && echo settings=restored; stty -a;"
+            << " echo \"key=[$key]\"; echo end; } > " << shell_quoted(results) << "\n"
+            << "echo status=$status\n"
+            << "exec sleep 30\n";
+    }
+};
+
+bool report_shown(const Pane& pane) { return text_at(pane, 19, 20, 34) == "   eps=0.092891"; }
+
+TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_the_shell) {
+    write_script(true);
+    TmuxPane terminal(script, config);
+    ASSERT_TRUE(terminal.started());
+    terminal.send("Enter");  // closes the chart
+    Pane pane;
+    ASSERT_TRUE(terminal.wait_for(report_shown, pane)) << "report never appeared";
+    expect_report_window(pane, 19);
+    EXPECT_EQ(terminal.cursor(), "20,20") << "the cursor at the start of window row 16";
+    for (int row : {1, 2, 3, 22, 25}) EXPECT_EQ(text_at(pane, row, 1, 80), std::string(80, ' ')) << "row " << row;
+
+    terminal.send("q");
+    std::string text = wait_for_results(results);
+    EXPECT_NE(text.find("status=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
+    EXPECT_TRUE(has_word(text, "icanon")) << text;
+    EXPECT_TRUE(has_word(text, "echo")) << text;
+    EXPECT_NE(text.find("key=[q]\n"), std::string::npos) << "the shell reads the key\n" << text;
+
+    // The report stays; the shell writes below the window in the ordinary colours.
+    ASSERT_TRUE(terminal.wait_for([](const Pane& p) { return text_at(p, 21, 1, 8) == "status=0"; }, pane))
+        << text_at(pane, 21, 1, 80);
+    expect_report_window(pane, 19);
+    for (int column = 1; column <= 8; ++column) {
+        EXPECT_EQ(cell_at(pane, 21, column).foreground, default_foreground) << column;
+        EXPECT_EQ(cell_at(pane, 21, column).background, default_background) << column;
+    }
+}
+
+TEST_F(TransientInTerminal, ctrl_c_during_the_wait_writes_the_notice_in_the_window_and_ends_with_255) {
+    write_script(false);
+    TmuxPane terminal(script, config);
+    ASSERT_TRUE(terminal.started());
+    terminal.send("Enter");
+    Pane pane;
+    ASSERT_TRUE(terminal.wait_for(report_shown, pane)) << "report never appeared";
+    terminal.send("C-c");
+    std::string text = wait_for_results(results);
+    EXPECT_NE(text.find("status=255\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
+    // "^C" and its line end went into the window in white on magenta: one more scroll.
+    ASSERT_TRUE(terminal.wait_for([](const Pane& p) { return text_at(p, 21, 1, 10) == "status=255"; }, pane))
+        << text_at(pane, 21, 1, 80);
+    expect_report_window(pane, 18);
+    EXPECT_EQ(text_at(pane, 19, 20, 60), padded("^C", 41));
+    EXPECT_EQ(cell_at(pane, 19, 20).foreground, white);
+    EXPECT_EQ(cell_at(pane, 19, 21).foreground, white);
+}
+
+}  // namespace
