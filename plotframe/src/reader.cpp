@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "exit_path.hpp"
 #include "plotframe/console.hpp"
@@ -172,6 +173,7 @@ bool Reader::refill_from_stream() {
 // One byte from the keyboard; -1 when the terminal has gone. Enter in the chart's window
 // arrives as a CR.
 int Reader::next_key_byte(bool wait_for_window) {
+    if (key_put_back_ >= 0) return std::exchange(key_put_back_, -1);
     for (;;) {
         if (wait_for_window && waiter_ && waiter_(fd_) == InputWait::line_end) return '\r';
         unsigned char byte = 0;
@@ -189,6 +191,7 @@ int Reader::next_key_byte(bool wait_for_window) {
 bool Reader::refill_from_editor() {
     std::string line;  // code page 866
     enter_key_mode();
+    check_interrupt();  // a Ctrl-C that came as a signal just before key mode
     for (;;) {
         int byte = next_key_byte(true);
         if (byte == '\r' || byte == '\n') {
@@ -222,6 +225,7 @@ bool Reader::refill_from_editor() {
                     while (final_byte >= 0 && !(final_byte >= 0x40 && final_byte <= 0x7E));
                     continue;  // arrow and function keys are ignored
                 }
+                key_put_back_ = next;  // a key typed right after Escape is kept
             }
             for (std::size_t k = 0; k < line.size(); ++k) echo("\b \b");
             line.clear();

@@ -60,6 +60,7 @@ private:
     bool pending_cr_ = false;   // a CR that becomes part of "\r\n" if a LF follows
     char32_t partial_ = 0;      // UTF-8 sequence being decoded
     int continuation_left_ = 0;
+    int key_put_back_ = -1;     // a key read while telling Escape from an escape sequence
 };
 
 void set_console_input_waiter(InputWaiter waiter);  // nullptr when the window closes

@@ -24,35 +24,33 @@ void restore_and_die(int signal_number) {
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
-void enter_key_mode() {
+namespace {
+// The settings found at start with some local modes and input translations turned off.
+void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
     if (!settings_saved) {
         saved_settings = settings;
         settings_saved = 1;
     }
-    settings.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG | IEXTEN));
-    settings.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR));
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
+    termios wanted = saved_settings;
+    wanted.c_lflag &= ~local_modes_off;
+    wanted.c_iflag &= ~input_modes_off;
+    wanted.c_cc[VMIN] = 1;
+    wanted.c_cc[VTIME] = 0;
+    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag) return;  // already so
+    settings = wanted;
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
 }
+}  // namespace
 
-void enter_key_test_mode() {
-    termios settings;
-    if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
-    if (!settings_saved) {
-        saved_settings = settings;
-        settings_saved = 1;
-    }
-    if ((settings.c_lflag & (ICANON | ECHO)) == 0) return;  // already in key test mode
-    settings.c_lflag &= tcflag_t(~(ICANON | ECHO));          // ISIG stays: Ctrl-C is SIGINT
-    settings.c_cc[VMIN] = 1;
-    settings.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
-}
+void enter_key_mode() { switch_terminal(ICANON | ECHO | ISIG | IEXTEN, ICRNL | INLCR | IGNCR); }
 
-void leave_key_mode() { restore_terminal(); }
+void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0); }  // ISIG stays: Ctrl-C is SIGINT
+
+// Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
+// is echoed once, by the line editor, when it takes it.
+void leave_key_mode() { switch_terminal(ECHO, 0); }
 
 void restore_terminal() {
     if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);

@@ -16,7 +16,7 @@ bool input_is_terminal();
 bool output_is_terminal();
 void enter_key_mode();
 void enter_key_test_mode();           // a key counts at once, is not echoed, stays unread
-void leave_key_mode();
+void leave_key_mode();               // line editing and signals back, echo stays off until exit
 void restore_terminal();
 void install_signal_handlers();
 void check_interrupt();              // ends the program as for Ctrl-C when SIGINT has arrived

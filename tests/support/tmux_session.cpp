@@ -1,0 +1,95 @@
+#include "tmux_session.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace {
+int sessions_started = 0;
+
+std::string output_of(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string without_final_line_end(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+}  // namespace
+
+std::string shell_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
+    // A socket of its own per session, so that tests running side by side never meet; TMUX is
+    // unset in case the tests themselves run inside tmux.
+    const std::string socket = "plotframe-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started);
+    tmux_ = "env -u TMUX tmux -L " + socket + " -f /dev/null ";
+    started_ = std::system((tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                            " " + shell_quoted(command) + " >/dev/null 2>&1").c_str()) == 0;
+    socket_path_ = pane_value("#{socket_path}");
+}
+
+// kill-server leaves the socket file behind; it goes too.
+TmuxSession::~TmuxSession() {
+    std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str());
+    if (!socket_path_.empty()) std::filesystem::remove(socket_path_);
+}
+
+std::string TmuxSession::run(const std::string& arguments) const {
+    if (!started_) return {};
+    return output_of(tmux_ + arguments + " 2>/dev/null");
+}
+
+void TmuxSession::type(const std::string& utf8) const { run("send-keys -l -- " + shell_quoted(utf8)); }
+
+void TmuxSession::press(const std::string& key) const { run("send-keys " + shell_quoted(key)); }
+
+std::vector<std::string> TmuxSession::screen() const {
+    std::vector<std::string> rows;
+    std::stringstream in(run("capture-pane -p"));
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+std::string TmuxSession::row(int number) const {
+    auto rows = screen();
+    return number >= 0 && number < int(rows.size()) ? rows[std::size_t(number)] : std::string();
+}
+
+std::string TmuxSession::screen_with_attributes() const { return run("capture-pane -p -e"); }
+
+std::string TmuxSession::pane_value(const std::string& format) const {
+    return without_final_line_end(run("display-message -p " + shell_quoted(format)));
+}
+
+std::string TmuxSession::terminal_settings() const {
+    const std::string tty = pane_value("#{pane_tty}");
+    if (tty.empty()) return {};
+    return output_of("stty -a -F " + shell_quoted(tty) + " 2>/dev/null");
+}
+
+bool TmuxSession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}

@@ -1,0 +1,50 @@
+// tmux_session.hpp — a real terminal for whole-program tests: a tmux server of its own with one
+// pane, typed into key by key and read back cell by cell.
+//
+// Usage:  TmuxSession terminal("sh", 100, 30);
+//         terminal.type("1");  terminal.press("Enter");          // as a person types
+//         terminal.wait_until([&] { return terminal.row(1) == "1"; });
+//         std::string settings = terminal.terminal_settings();   // stty -a of the pane's terminal
+// Errors: started() is false when tmux is missing or its server did not start; every other
+// call then returns empty text. wait_until returns false when its time is up.
+// Limits: one window, one pane; the server is killed (with whatever runs in the pane) when the
+// session object goes, and its socket file removed. Text is UTF-8 as tmux captures it, the
+// trailing blanks of a row dropped.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TmuxSession {
+public:
+    static bool available();  // tmux is installed
+
+    TmuxSession(const std::string& command, int columns, int rows);  // command runs in the pane
+    ~TmuxSession();                                                  // kill-server
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    bool started() const { return started_; }
+    void type(const std::string& utf8) const;   // the text as typed characters (send-keys -l)
+    void press(const std::string& key) const;   // one key by its tmux name: Enter, BSpace, Escape, C-c
+    std::vector<std::string> screen() const;    // the visible rows, top first
+    std::string row(int number) const;          // one visible row, 0 for the top
+    std::string screen_with_attributes() const; // the rows with their SGR sequences (capture-pane -e)
+    std::string pane_value(const std::string& format) const;  // a tmux format, e.g. "#{cursor_y}"
+    std::string terminal_settings() const;      // stty -a of the pane's terminal, read from outside
+
+    // Checks `condition` every 20 ms until it holds or `limit` has passed.
+    static bool wait_until(const std::function<bool()>& condition,
+                           std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+private:
+    std::string run(const std::string& arguments) const;  // tmux's standard output
+
+    std::string tmux_;  // the tmux command line up to its arguments
+    std::string socket_path_;
+    bool started_ = false;
+};
+
+std::string shell_quoted(const std::string& text);  // one word for sh, whatever it holds
