@@ -44,12 +44,20 @@ void save_image() {
     }
 }
 
-// Finishes the screen when the program ends with it open (a run-time error, Ctrl-C), and at
-// CloseGraph.
 void finish_screen() {
     set_console_input_waiter(nullptr);
     if (driver == Driver::image) save_image();
     window.reset();
+    driver = Driver::closed;
+}
+
+// Finishes the screen when the program ends with it open (a run-time error, Ctrl-C, the lost
+// connection of a window). The window is left to the end of the process, which closes it with
+// the connection: tearing SDL down here would hang on a display that has gone away.
+void finish_screen_at_exit() {
+    set_console_input_waiter(nullptr);
+    if (driver == Driver::image) save_image();
+    (void)window.release();
     driver = Driver::closed;
 }
 
@@ -84,7 +92,7 @@ void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/
         driver = Driver::window;
         set_console_input_waiter(wait_with_window);
     }
-    set_screen_finisher(finish_screen);
+    set_screen_finisher(finish_screen_at_exit);
     SetGraphMode(0);
     mode = 0;
 }

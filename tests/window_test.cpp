@@ -1,0 +1,400 @@
+// The four programs with their real window, each on its own X server (Xvfb): the window shows
+// the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
+// 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
+// status 0; Ctrl+S saves the canvas in the current folder.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "png_image.hpp"
+#include "program_run.hpp"
+#include "x_display.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Rgb = std::array<std::uint8_t, 3>;
+
+// The standard 16-colour palette, colour number → RGB.
+constexpr std::array<Rgb, 16> standard_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},  // black blue green cyan
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},  // red magenta brown light grey
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},  // dark grey, light blue/green/cyan
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},  // light red/magenta, yellow, white
+}};
+constexpr int red = 4, light_cyan = 11, light_magenta = 13;
+constexpr int canvas_width = 640, canvas_height = 200;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Polls until the condition holds or timeout_ms passes; the condition's last value.
+template <typename Condition>
+bool eventually(Condition condition, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// One of the built programs started in window mode on the given display, in its own current
+// folder, with standard input a pipe this object keeps open (so end of input plays no part
+// until close_input()), standard output and standard error going to files.
+class WindowedProgram {
+public:
+    WindowedProgram(const std::string& program, const std::string& display_name, const fs::path& folder,
+                    const fs::path& logs, const std::string& input)
+        : out_path_(logs / (program + ".out")), err_path_(logs / (program + ".err")) {
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "PLOTFRAME_PNG" &&
+                name != "SDL_VIDEODRIVER" && name != "ASAN_OPTIONS")
+                variables.push_back(text);
+        }
+        variables.push_back("DISPLAY=" + display_name);
+        // In a sanitizer build the programs carry AddressSanitizer: the GL driver that SDL loads
+        // and unloads again leaves allocations no stack can be traced to, so leak reports at
+        // exit are switched off (every other AddressSanitizer check stays on).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        variables.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                            "detect_leaks=0");
+        std::vector<char*> envp;
+        for (auto& text : variables) envp.push_back(text.data());
+        envp.push_back(nullptr);
+
+        int in[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::string path = program_path(program);
+        char* argv[] = {path.data(), nullptr};
+        const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        input_ = in[1];
+        if (spawned != 0) {
+            pid_ = -1;
+            return;
+        }
+        signal(SIGPIPE, SIG_IGN);
+        if (!input.empty() && write(input_, input.data(), input.size()) != ssize_t(input.size())) close_input();
+    }
+    ~WindowedProgram() {
+        close_input();
+        if (pid_ > 0 && status_ == unfinished) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowedProgram(const WindowedProgram&) = delete;
+    WindowedProgram& operator=(const WindowedProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void close_input() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+    bool running() {
+        collect();
+        return status_ == unfinished;
+    }
+    // The exit status once the program has ended within timeout_ms; -1 when it is still
+    // running, -2 when a signal ended it.
+    int wait_for_exit(int timeout_ms) {
+        eventually([&] { return !running(); }, timeout_ms);
+        return status_ == unfinished ? -1 : status_;
+    }
+    std::string out() const { return read_file(out_path_); }
+    std::string err() const { return read_file(err_path_); }
+
+private:
+    static constexpr int unfinished = -1;
+    void collect() {
+        int wait_status = 0;
+        if (pid_ > 0 && status_ == unfinished && waitpid(pid_, &wait_status, WNOHANG) == pid_)
+            status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -2;
+    }
+    fs::path out_path_, err_path_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int status_ = unfinished;
+};
+
+// Where the canvas lies in a window of the given size: the largest 4:3 area, centred, with
+// black bars on the two other sides.
+struct Area {
+    int x, y, width, height;
+};
+Area picture_area(int window_width, int window_height) {
+    if (window_width * 3 <= window_height * 4) {
+        const int height = window_width * 3 / 4;
+        return {0, (window_height - height) / 2, window_width, height};
+    }
+    const int width = window_height * 4 / 3;
+    return {(window_width - width) / 2, 0, width, window_height};
+}
+
+// Counts the window pixels that do not show what nearest-neighbour scaling of the canvas
+// gives: for every canvas pixel the window pixel at the centre of its scaled cell, plus every
+// pixel of the bars, which must be black.
+struct Comparison {
+    int mismatches = 0;
+    std::string first;  // the first few, described
+};
+Comparison compare(const Screenshot& shot, const PngImage& canvas) {
+    Comparison result;
+    auto hex = [](const Rgb& c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", c[0], c[1], c[2]);
+        return std::string(text);
+    };
+    auto at = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+    const Area area = picture_area(shot.width, shot.height);
+    for (int y = 0; y < canvas_height; ++y) {
+        for (int x = 0; x < canvas_width; ++x) {
+            const int sx = area.x + (2 * x + 1) * area.width / (2 * canvas_width);
+            const int sy = area.y + (2 * y + 1) * area.height / (2 * canvas_height);
+            const Rgb& expected = standard_palette[std::size_t(canvas.at(x, y) & 15)];
+            if (shot.at(sx, sy) != expected && ++result.mismatches <= 5)
+                result.first += "canvas " + at(x, y) + " colour " + std::to_string(canvas.at(x, y)) + " shown as " +
+                                hex(shot.at(sx, sy)) + " at " + at(sx, sy) + "\n";
+        }
+    }
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+            if (!inside && shot.at(x, y) != Rgb{0, 0, 0} && ++result.mismatches <= 5)
+                result.first += "bar pixel " + at(x, y) + " is " + hex(shot.at(x, y)) + "\n";
+        }
+    }
+    return result;
+}
+
+struct ProgramCase {
+    const char* program;
+    const char* dialogue;                   // typed before the chart opens
+    bool waits_for_a_key_after_the_chart;   // transient's data report
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.program; }  // names the test in ctest
+
+const ProgramCase program_cases[] = {
+    {"transient", "", true},
+    {"freqchar", "1\n0 0 1 1 0 0 1\n", false},
+    {"ampphase", "", false},
+    {"mikhailov", "1 2 3 1\n", false},
+};
+
+class ProgramWindow : public testing::TestWithParam<ProgramCase> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+        const fs::path logs = fs::path(temporary_path("reference.png")).parent_path();
+        folder_ = logs / "current-folder";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+
+        // The reference: the same run headless, its canvas kept as a PNG.
+        const std::string png = (logs / "reference.png").string();
+        RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n", {{"PLOTFRAME_PNG", png}});
+        ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
+        reference_ = read_png(png);
+        ASSERT_TRUE(reference_.ok) << reference_.why;
+        ASSERT_EQ(reference_.width, canvas_width);
+        ASSERT_EQ(reference_.height, canvas_height);
+        // Background, frame and title are there, so a match is not one of two empty pictures.
+        ASSERT_GT(reference_.count(light_cyan), 0);
+        ASSERT_GT(reference_.count(light_magenta), 0);
+        ASSERT_GT(reference_.count(red), 0);
+
+        x_.emplace(XServer::start());
+        ASSERT_TRUE(x_->ok()) << x_->why();
+        run_.emplace(program(), x_->display_name(), folder_, logs, GetParam().dialogue);
+        ASSERT_TRUE(run_->started());
+    }
+
+    std::string program() const { return GetParam().program; }
+
+    // Waits for the window titled with the program's name to show the chart; its id.
+    unsigned long see_the_chart() {
+        window_ = x_->wait_for_window(program(), 8000);
+        EXPECT_NE(window_, 0u) << "no window; standard error:\n" << run_->err();
+        if (window_ == 0) return 0;
+        EXPECT_TRUE(shows_the_canvas(0, 0));
+        return window_;
+    }
+
+    // Polls screenshots until the window shows the canvas at the given size (0 × 0: whatever
+    // size it has); reports the mismatches of the last one otherwise.
+    bool shows_the_canvas(int width, int height) {
+        Screenshot shot;
+        Comparison last;
+        const bool matched = eventually(
+            [&] {
+                shot = x_->screenshot(window_);
+                if (!shot.ok) {
+                    // SDL may replace the window it showed first by one that suits its renderer.
+                    if (unsigned long now_shown = x_->wait_for_window(program(), 0)) window_ = now_shown;
+                    return false;
+                }
+                if (width != 0 && (shot.width != width || shot.height != height)) return false;
+                last = compare(shot, reference_);
+                return last.mismatches == 0;
+            },
+            4000);
+        if (!matched) {
+            ADD_FAILURE() << (shot.ok ? "" : shot.why) << " window " << shot.width << " x " << shot.height << ": "
+                          << last.mismatches << " mismatches, first:\n" << last.first;
+            return false;
+        }
+        return true;
+    }
+
+    // After Enter or the close request: the window goes, and the program ends with status 0 —
+    // transient once its data report has had its key (end of input counts as one).
+    void expect_the_chart_closed_and_a_normal_end() {
+        if (GetParam().waits_for_a_key_after_the_chart) {
+            EXPECT_TRUE(eventually([&] { return run_->out().find("eps=") != std::string::npos; }, 5000))
+                << "no data report after the chart; standard output:\n" << run_->out();
+            EXPECT_TRUE(eventually([&] { return !x_->window_exists(program()); }, 2000))
+                << "the window is still there during the report";
+            EXPECT_TRUE(run_->running()) << "the report did not wait for a key";
+            run_->close_input();
+        }
+        EXPECT_EQ(run_->wait_for_exit(5000), 0) << "standard error:\n" << run_->err();
+    }
+
+    fs::path folder_;
+    PngImage reference_;
+    std::optional<XServer> x_;
+    std::optional<WindowedProgram> run_;
+    unsigned long window_ = 0;
+};
+
+TEST_P(ProgramWindow, shows_the_chart_at_4_by_3_letterboxed_when_resized_and_ends_at_enter) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    const Screenshot first = x_->screenshot(window);
+    EXPECT_EQ(first.width * 3, first.height * 4) << first.width << " x " << first.height;
+
+    // Scale 1.25 across and 3 down in both; bars left and right, then above and below.
+    for (auto [width, height] : {std::pair{1000, 600}, std::pair{800, 900}}) {
+        ASSERT_TRUE(x_->resize(window, width, height));
+        EXPECT_TRUE(shows_the_canvas(width, height)) << "resized to " << width << " x " << height;
+    }
+
+    ASSERT_TRUE(x_->focus(window));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// With no window manager on the server there is no close button; the test sends what a window
+// manager sends when it is clicked, a WM_DELETE_WINDOW client message. (xdotool's windowclose
+// destroys the window instead and windowkill cuts the program's connection: both make the
+// program fail with an X error rather than end the wait.)
+TEST_P(ProgramWindow, close_request_ends_the_wait_like_enter) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    std::string why;
+    ASSERT_TRUE(x_->close_request(window, why)) << why;
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait_goes_on) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x_->focus(window));
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(x_->type_keys("ctrl+s"));
+    std::smatch line;
+    const std::regex saved("(^|\n)Chart saved to ([^\n]*)\n");
+    std::string err;
+    EXPECT_TRUE(eventually([&] { err = run_->err(); return std::regex_search(err, line, saved); }, 5000))
+        << "standard error:\n" << err;
+    const std::time_t after = std::time(nullptr);
+    const std::string name = line.size() > 2 ? line[2].str() : "";
+
+    // "<program>-YYYYMMDD-HHMMSS.png", stamped with the local time of the key press.
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(name, parts, std::regex(program() + "-(\\d{8}-\\d{6})\\.png"))) << name;
+    bool stamp_in_time = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        stamp_in_time = stamp_in_time || parts[1].str() == stamp;
+    }
+    EXPECT_TRUE(stamp_in_time) << name << " is not stamped with a time during the key press";
+
+    // The file, alone in the current folder, holds the canvas: colour for colour, pixel for pixel.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder_)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{name});
+    const PngImage snapshot = read_png((folder_ / name).string());
+    ASSERT_TRUE(snapshot.ok) << snapshot.why;
+    EXPECT_EQ(snapshot.width, canvas_width);
+    EXPECT_EQ(snapshot.height, canvas_height);
+    EXPECT_EQ(snapshot.palette, reference_.palette);
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < std::min(snapshot.pixels.size(), reference_.pixels.size()); ++k)
+        differing += snapshot.pixels[k] != reference_.pixels[k];
+    EXPECT_EQ(differing, 0u) << "pixels differing from the headless chart";
+
+    // Saving does not end the wait: the window stays until Enter.
+    EXPECT_TRUE(run_->running());
+    EXPECT_NE(x_->wait_for_window(program(), 0), 0u);
+    ASSERT_TRUE(x_->type_keys("Return"));
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// The X server going away while the chart waits for Enter (the desktop session ends) makes
+// Xlib end the program with status 1 at once; the exit path must not then hang trying to
+// close the window on the broken connection.
+TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
+    ASSERT_NE(see_the_chart(), 0u);
+    x_->stop();
+    const int status = run_->wait_for_exit(5000);
+    EXPECT_NE(status, -1) << "still running after the X server went away";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(run_->err().find("X connection"), std::string::npos) << run_->err();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(program_cases),
+                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+
+}  // namespace
