@@ -71,7 +71,9 @@ bool encode(Sink& sink, png_bytep* row_pointers) {
     }
 
     png_set_write_fn(png, &sink, write_bytes, flush_nothing);
-    png_set_compression_level(png, 6);
+    // The fastest level: a chart's long runs of one colour still shrink to some 3 KB (2 KB at the
+    // default level 6), for less than a third of the encoder's work.
+    png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help 4-bit indices
     png_set_IHDR(png, info, Canvas::width, Canvas::height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

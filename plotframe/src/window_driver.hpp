@@ -7,7 +7,8 @@
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
-// WAYLAND_DISPLAY, SDL_VIDEODRIVER set) or SDL cannot start video or create the window.
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
+// or create the window.
 // Limits: one window per process; SDL's own signal handlers are not installed.
 #pragma once
 

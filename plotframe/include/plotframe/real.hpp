@@ -8,6 +8,7 @@
 // Limits: operations are evaluated exactly as doubles (no extended precision, no contraction).
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <source_location>
 
