@@ -93,7 +93,7 @@ void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/
         set_console_input_waiter(wait_with_window);
     }
     set_screen_finisher(finish_screen_at_exit);
-    SetGraphMode(0);
+    state = DrawingState{};  // the canvas starts black, as a newly opened screen
     mode = 0;
 }
 
@@ -125,10 +125,7 @@ std::string GraphErrorMsg(int code) {
     }
 }
 
-void SetGraphMode(int /*mode*/) {
-    state = DrawingState{};
-    canvas.fill(0);
-}
+void SetGraphMode(int /*mode*/) { state = DrawingState{}; }
 
 void SetBkColor(int colour) { state.background = colour & 15; }
 void ClearViewPort() { canvas.fill(state.background); }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -71,9 +72,10 @@ bool encode(Sink& sink, png_bytep* row_pointers) {
     }
 
     png_set_write_fn(png, &sink, write_bytes, flush_nothing);
-    // The fastest level: a chart's long runs of one colour still shrink to some 3 KB (2 KB at the
-    // default level 6), for less than a third of the encoder's work.
+    // A chart is long runs of one colour: run-length matching at the fastest level shrinks it to
+    // some 2 KB for a fraction of the encoder's usual work.
     png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);  // filters do not help 4-bit indices
     png_set_IHDR(png, info, Canvas::width, Canvas::height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

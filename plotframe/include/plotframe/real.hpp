@@ -8,6 +8,7 @@
 // Limits: operations are evaluated exactly as doubles (no extended precision, no contraction).
 #pragma once
 
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <source_location>
@@ -34,15 +35,34 @@ struct Operand {
     Operand(double d, std::source_location loc = std::source_location::current()) : value(d), where(loc) {}
 };
 
-Real operator+(Operand a, Operand b);  // 205 on overflow
-Real operator-(Operand a, Operand b);  // 205 on overflow
-Real operator*(Operand a, Operand b);  // 205 on overflow
-Real operator/(Operand a, Operand b);  // 200 when b is 0, 205 on overflow
+// The operations are inline: a formula costs what its double arithmetic costs, plus one
+// test of each result; only a fault leaves the line.
+inline Real finite_or_overflow(double result, const Operand& at) {
+    if (!std::isfinite(result)) runtime_error(205, at.where);  // operands are finite: this is an overflow
+    return Real(result);
+}
+
+inline Real operator+(Operand a, Operand b) { return finite_or_overflow(a.value + b.value, a); }  // 205 on overflow
+inline Real operator-(Operand a, Operand b) { return finite_or_overflow(a.value - b.value, a); }  // 205 on overflow
+inline Real operator*(Operand a, Operand b) { return finite_or_overflow(a.value * b.value, a); }  // 205 on overflow
+inline Real operator/(Operand a, Operand b) {                  // 200 when b is 0, 205 on overflow
+    if (b.value == 0) runtime_error(200, b.where);
+    return finite_or_overflow(a.value / b.value, a);
+}
 constexpr Real operator-(Real a) { return Real(-a.value); }
 
 Real sqrt(Operand a);                  // 207 when a is negative
 Real arctan(Real a);                   // radians, between -pi/2 and pi/2
+
 // Rounding gives a value of 32 bits, carried in 64 so that a chart's offset added to it
 // (500 + round(30 * P)) cannot overflow; the point then simply lies off the canvas.
-std::int64_t round(Operand a);         // nearest integer, halves away from zero; 207 outside 32 bits
-std::int64_t trunc(Operand a);         // whole part, fraction dropped; 207 outside 32 bits
+inline std::int64_t trunc(Operand a) {  // whole part, fraction dropped; 207 outside 32 bits
+    if (!(a.value > -2147483649.0 && a.value < 2147483648.0)) runtime_error(207, a.where);
+    return std::int64_t(a.value);  // the conversion drops the fraction
+}
+inline std::int64_t round(Operand a) {  // nearest integer, halves away from zero; 207 outside 32 bits
+    if (!(a.value > -2147483648.5 && a.value < 2147483647.5)) runtime_error(207, a.where);
+    auto whole = std::int64_t(a.value);
+    double fraction = a.value - double(whole);  // exact: both lie within 2^32 of each other
+    return whole + (fraction >= 0.5) - (fraction <= -0.5);
+}
