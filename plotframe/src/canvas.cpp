@@ -9,6 +9,7 @@
 #include "font.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace {
@@ -58,7 +59,7 @@ void Canvas::line(int x1, int y1, int x2, int y2, int colour, LineStyle style) {
         if (style == LineStyle::dotted && k % 2 != 0) continue;
         const std::int64_t major = major1 + step * k;
         std::int64_t minor = minor1;
-        if (steps > 0) {
+        if (minor_length != 0) {  // axis-parallel lines, the most of a chart frame, need no division
             const Wide t = step > 0 ? k : steps - k;  // steps from the low end point
             const Wide offset = (2 * t * minor_length + steps) / (2 * Wide(steps));
             minor = low_minor + minor_sign * std::int64_t(offset);
@@ -87,8 +88,8 @@ void Canvas::text(int x, int y, std::string_view cp866_text, int magnification, 
                 const std::int64_t top = std::max<std::int64_t>(y + row * m, 0);
                 const std::int64_t bottom = std::min<std::int64_t>(y + (row + 1) * m, height);
                 if (top >= bottom) continue;
-                for (std::int64_t column = 0; column < 8; ++column) {
-                    if (!(g[std::size_t(row)] & (0x80 >> column))) continue;
+                for (unsigned bits = g[std::size_t(row)]; bits != 0; bits &= bits - 1) {  // set pixels only
+                    const std::int64_t column = 7 - std::bit_width(bits & -bits) + 1;
                     const std::int64_t left = std::max<std::int64_t>(cell_x + column * m, 0);
                     const std::int64_t right = std::min<std::int64_t>(cell_x + (column + 1) * m, width);
                     for (std::int64_t py = top; py < bottom; ++py)
