@@ -155,10 +155,11 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
     if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
-    // A display that cannot be reached makes SDL fall back to drawing nowhere; nobody would
-    // see the chart or be able to press Enter in it.
+    // A desktop that cannot be reached makes SDL fall back to the console's screen or to drawing
+    // nowhere, where nobody would see the chart or press Enter in it. A driver asked for by name
+    // in SDL_VIDEODRIVER is taken as it is.
     std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
-    if ((video == "offscreen" || video == "dummy") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
+    if (video != "x11" && video != "wayland" && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
 
     int width, height;
     initial_size(width, height);
