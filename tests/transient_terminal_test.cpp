@@ -1,46 +1,23 @@
 // transient in a real terminal (a tmux pane of 80 × 25): the report's window in its colours and
 // place, the key left unread for the shell, the terminal's settings and colours restored, and
 // Ctrl-C during the wait for a key.
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "program_run.hpp"
+#include "tmux_session.hpp"
 
 namespace {
 
 constexpr int default_foreground = 39, default_background = 49;  // SGR codes as tmux reports them
 constexpr int white = 97, blue = 44, magenta = 45;
-
-bool tmux_installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string shell_quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string output_of(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
 
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,7 +57,7 @@ void apply_sgr(const std::string& parameters, int& foreground, int& background) 
     }
 }
 
-// The text of "tmux capture-pane -e -N -p", one cell per character, colours carried on from
+// The text of screen_with_attributes(), one cell per character, colours carried on from
 // cell to cell and row to row as tmux writes them.
 Pane parse_pane(const std::string& capture) {
     Pane pane(1);
@@ -125,52 +102,17 @@ std::string padded(const std::string& ascii, std::size_t width) {
     return line;
 }
 
-// A tmux server of its own with one 80 × 25 pane running a shell script.
-class TmuxPane {
-public:
-    TmuxPane(const std::string& script, const std::string& config) {
-        socket_ = "acs-transient-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_);
-        tmux_ = "env -u TMUX tmux -L " + socket_ + " -f " + shell_quoted(config) + " ";
-        started_ = std::system((tmux_ + "new-session -d -x 80 -y 25 -s report " +
-                                shell_quoted("sh " + shell_quoted(script)) + " >/dev/null 2>&1").c_str()) == 0;
-    }
-    ~TmuxPane() { std::system((tmux_ + "kill-server >/dev/null 2>&1").c_str()); }
-
-    bool started() const { return started_; }
-    Pane capture() const { return parse_pane(output_of(tmux_ + "capture-pane -e -N -p -t report 2>/dev/null")); }
-    void send(const std::string& key) const {
-        std::system((tmux_ + "send-keys -t report " + key + " >/dev/null 2>&1").c_str());
-    }
-    std::string cursor() const {  // "column,row", 1-based
-        std::string xy = output_of(tmux_ + "display-message -p -t report '#{cursor_x} #{cursor_y}'");
-        int x = -1, y = -1;
-        std::sscanf(xy.c_str(), "%d %d", &x, &y);
-        return std::to_string(x + 1) + "," + std::to_string(y + 1);
-    }
-
-    // Captures the pane until `ready` holds for it, for up to ten seconds.
-    bool wait_for(const std::function<bool(const Pane&)>& ready, Pane& pane) const {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            pane = capture();
-            if (ready(pane)) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-    }
-
-private:
-    static inline int sessions_ = 0;
-    std::string socket_, tmux_;
-    bool started_ = false;
-};
+// Captures the pane until `ready` holds for it, for up to ten seconds.
+bool wait_for(const TmuxSession& terminal, const std::function<bool(const Pane&)>& ready, Pane& pane) {
+    return TmuxSession::wait_until([&] { return ready(pane = parse_pane(terminal.screen_with_attributes())); },
+                                   std::chrono::seconds(10));
+}
 
 // Waits up to ten seconds for the script's result file to be complete.
 std::string wait_for_results(const std::string& path) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string text;
-    while ((text = file_text(path)).find("\nend\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    TmuxSession::wait_until([&] { return (text = file_text(path)).find("\nend\n") != std::string::npos; },
+                            std::chrono::seconds(10));
     return text;
 }
 
@@ -219,12 +161,10 @@ void expect_report_window(const Pane& pane, int eps_row) {
 
 struct TransientInTerminal : testing::Test {
     std::string script = temporary_path("run.sh");
-    std::string config = temporary_path("tmux.conf");
     std::string results = temporary_path("results.txt");
 
     void SetUp() override {
-        if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
-        std::ofstream(config) << "set -g status off\n";
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     }
 
     // The program run as from a shell prompt; afterwards the shell notes its status and the
@@ -250,16 +190,17 @@ bool report_shown(const Pane& pane) { return text_at(pane, 19, 20, 34) == "   ep
 
 TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_the_shell) {
     write_script(true);
-    TmuxPane terminal(script, config);
+    TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
     ASSERT_TRUE(terminal.started());
-    terminal.send("Enter");  // closes the chart
+    terminal.press("Enter");  // closes the chart
     Pane pane;
-    ASSERT_TRUE(terminal.wait_for(report_shown, pane)) << "report never appeared";
+    ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
     expect_report_window(pane, 19);
-    EXPECT_EQ(terminal.cursor(), "20,20") << "the cursor at the start of window row 16";
+    EXPECT_EQ(terminal.pane_value("#{cursor_x} #{cursor_y}"), "19 19")  // counted from 0
+        << "the cursor at the start of window row 16: screen column 20, row 20";
     for (int row : {1, 2, 3, 22, 25}) EXPECT_EQ(text_at(pane, row, 1, 80), std::string(80, ' ')) << "row " << row;
 
-    terminal.send("q");
+    terminal.press("q");
     std::string text = wait_for_results(results);
     EXPECT_NE(text.find("status=0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
@@ -268,7 +209,7 @@ TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_t
     EXPECT_NE(text.find("key=[q]\n"), std::string::npos) << "the shell reads the key\n" << text;
 
     // The report stays; the shell writes below the window in the ordinary colours.
-    ASSERT_TRUE(terminal.wait_for([](const Pane& p) { return text_at(p, 21, 1, 8) == "status=0"; }, pane))
+    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 21, 1, 8) == "status=0"; }, pane))
         << text_at(pane, 21, 1, 80);
     expect_report_window(pane, 19);
     for (int column = 1; column <= 8; ++column) {
@@ -279,17 +220,17 @@ TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_t
 
 TEST_F(TransientInTerminal, ctrl_c_during_the_wait_writes_the_notice_in_the_window_and_ends_with_255) {
     write_script(false);
-    TmuxPane terminal(script, config);
+    TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
     ASSERT_TRUE(terminal.started());
-    terminal.send("Enter");
+    terminal.press("Enter");
     Pane pane;
-    ASSERT_TRUE(terminal.wait_for(report_shown, pane)) << "report never appeared";
-    terminal.send("C-c");
+    ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
+    terminal.press("C-c");
     std::string text = wait_for_results(results);
     EXPECT_NE(text.find("status=255\n"), std::string::npos) << text;
     EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
     // "^C" and its line end went into the window in white on magenta: one more scroll.
-    ASSERT_TRUE(terminal.wait_for([](const Pane& p) { return text_at(p, 21, 1, 10) == "status=255"; }, pane))
+    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 21, 1, 10) == "status=255"; }, pane))
         << text_at(pane, 21, 1, 80);
     expect_report_window(pane, 18);
     EXPECT_EQ(text_at(pane, 19, 20, 60), padded("^C", 41));

@@ -38,11 +38,13 @@ bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2
 
 TmuxSession::TmuxSession(const std::string& command, int columns, int rows) {
     // A socket of its own per session, so that tests running side by side never meet; TMUX is
-    // unset in case the tests themselves run inside tmux.
+    // unset in case the tests themselves run inside tmux. The status line is turned off before
+    // the session exists, so the command starts in a pane of the whole size.
     const std::string socket = "plotframe-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_started);
     tmux_ = "env -u TMUX tmux -L " + socket + " -f /dev/null ";
-    started_ = std::system((tmux_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-                            " " + shell_quoted(command) + " >/dev/null 2>&1").c_str()) == 0;
+    started_ = std::system((tmux_ + "start-server \\; set-option -g status off \\; new-session -d -x " +
+                            std::to_string(columns) + " -y " + std::to_string(rows) + " " + shell_quoted(command) +
+                            " >/dev/null 2>&1").c_str()) == 0;
     socket_path_ = pane_value("#{socket_path}");
 }
 
@@ -73,7 +75,8 @@ std::string TmuxSession::row(int number) const {
     return number >= 0 && number < int(rows.size()) ? rows[std::size_t(number)] : std::string();
 }
 
-std::string TmuxSession::screen_with_attributes() const { return run("capture-pane -p -e"); }
+// -N keeps each row's trailing blanks, which tmux would drop even when they are coloured.
+std::string TmuxSession::screen_with_attributes() const { return run("capture-pane -e -N -p"); }
 
 std::string TmuxSession::pane_value(const std::string& format) const {
     return without_final_line_end(run("display-message -p " + shell_quoted(format)));

@@ -7,9 +7,10 @@
 //         std::string settings = terminal.terminal_settings();   // stty -a of the pane's terminal
 // Errors: started() is false when tmux is missing or its server did not start; every other
 // call then returns empty text. wait_until returns false when its time is up.
-// Limits: one window, one pane; the server is killed (with whatever runs in the pane) when the
-// session object goes, and its socket file removed. Text is UTF-8 as tmux captures it, the
-// trailing blanks of a row dropped.
+// Limits: one window, one pane of exactly columns × rows (no status line); the server is killed
+// (with whatever runs in the pane) when the session object goes, and its socket file removed.
+// Text is UTF-8 as tmux captures it; screen() and row() drop the trailing blanks of a row,
+// screen_with_attributes() keeps them, so that coloured blank cells can be read too.
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,7 @@ public:
     void press(const std::string& key) const;   // one key by its tmux name: Enter, BSpace, Escape, C-c
     std::vector<std::string> screen() const;    // the visible rows, top first
     std::string row(int number) const;          // one visible row, 0 for the top
-    std::string screen_with_attributes() const; // the rows with their SGR sequences (capture-pane -e)
+    std::string screen_with_attributes() const; // the rows, all their cells, with SGR sequences (capture-pane -e -N)
     std::string pane_value(const std::string& format) const;  // a tmux format, e.g. "#{cursor_y}"
     std::string terminal_settings() const;      // stty -a of the pane's terminal, read from outside
 
