@@ -31,7 +31,7 @@ struct DrawingState {
 Canvas canvas;
 DrawingState state;
 int result_code = 0;
-Driver driver = Driver::closed;
+Driver active_driver = Driver::closed;
 std::string image_path;
 std::unique_ptr<Window> window;
 
@@ -46,9 +46,9 @@ void save_image() {
 
 void finish_screen() {
     set_console_input_waiter(nullptr);
-    if (driver == Driver::image) save_image();
+    if (active_driver == Driver::image) save_image();
     window.reset();
-    driver = Driver::closed;
+    active_driver = Driver::closed;
 }
 
 // Finishes the screen when the program ends with it open (a run-time error, Ctrl-C, the lost
@@ -56,9 +56,9 @@ void finish_screen() {
 // the connection: tearing SDL down here would hang on a display that has gone away.
 void finish_screen_at_exit() {
     set_console_input_waiter(nullptr);
-    if (driver == Driver::image) save_image();
+    if (active_driver == Driver::image) save_image();
     (void)window.release();
-    driver = Driver::closed;
+    active_driver = Driver::closed;
 }
 
 // Waiting for keyboard input while the window shows the chart: the window is kept alive and
@@ -78,18 +78,18 @@ InputWait wait_with_window(int fd) {
 
 void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/) {
     ensure_exit_path();
-    if (driver != Driver::closed) return;
+    if (active_driver != Driver::closed) return;
     const char* png = std::getenv("PLOTFRAME_PNG");
     if (png && *png) {
         image_path = png;
-        driver = Driver::image;
+        active_driver = Driver::image;
     } else {
         window = Window::open(program_invocation_short_name, canvas);
         if (!window) {
             result_code = -2;
             return;
         }
-        driver = Driver::window;
+        active_driver = Driver::window;
         set_console_input_waiter(wait_with_window);
     }
     set_screen_finisher(finish_screen_at_exit);
@@ -150,7 +150,7 @@ void OutTextXY(int x, int y, std::string_view cp866_text) {
 }
 
 void CloseGraph() {
-    if (driver == Driver::closed) return;
+    if (active_driver == Driver::closed) return;
     set_screen_finisher(nullptr);
     finish_screen();
 }

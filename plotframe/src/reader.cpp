@@ -110,30 +110,45 @@ void Reader::emit(char32_t code_point) {
     chunk_ += byte < 0 ? '?' : char(byte);
 }
 
-void Reader::decode(unsigned char byte) {
-    if (continuation_left_ > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            partial_ = (partial_ << 6) | (byte & 0x3F);
-            if (--continuation_left_ == 0) emit(partial_);
-            return;
+char32_t Utf8Decoder::feed(unsigned char byte) {
+    if (left_ > 0) {
+        if (!is_continuation(byte)) {
+            left_ = 0;
+            return invalid;
         }
-        continuation_left_ = 0;
+        partial_ = (partial_ << 6) | (byte & 0x3F);
+        if (--left_ > 0) return incomplete;
+        bool surrogate = partial_ >= 0xD800 && partial_ <= 0xDFFF;
+        return partial_ >= shortest_ && partial_ <= 0x10FFFF && !surrogate ? partial_ : invalid;
+    }
+    if (byte < 0x80) return byte;
+    // Lead bytes: the bits they carry, the number of continuation bytes, the shortest form.
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        partial_ = byte & 0x1F;
+        left_ = 1;
+        shortest_ = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        partial_ = byte & 0x0F;
+        left_ = 2;
+        shortest_ = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        partial_ = byte & 0x07;
+        left_ = 3;
+        shortest_ = 0x10000;
+    } else {
+        return invalid;
+    }
+    return incomplete;
+}
+
+void Reader::decode(unsigned char byte) {
+    if (utf8_.in_sequence() && !Utf8Decoder::is_continuation(byte)) {
+        utf8_.reset();
         emit('?');  // a sequence cut short; the byte starts afresh
     }
-    if (byte < 0x80) {
-        emit(byte);
-    } else if ((byte & 0xE0) == 0xC0) {
-        partial_ = byte & 0x1F;
-        continuation_left_ = 1;
-    } else if ((byte & 0xF0) == 0xE0) {
-        partial_ = byte & 0x0F;
-        continuation_left_ = 2;
-    } else if ((byte & 0xF8) == 0xF0) {
-        partial_ = byte & 0x07;
-        continuation_left_ = 3;
-    } else {
-        emit('?');
-    }
+    char32_t code_point = utf8_.feed(byte);
+    if (code_point == Utf8Decoder::incomplete) return;
+    emit(code_point == Utf8Decoder::invalid ? U'?' : code_point);
 }
 
 bool Reader::refill_from_stream() {
@@ -155,8 +170,8 @@ bool Reader::refill_from_stream() {
         }
         if (n <= 0) {
             stream_closed_ = true;
-            if (continuation_left_ > 0) {
-                continuation_left_ = 0;
+            if (utf8_.in_sequence()) {
+                utf8_.reset();
                 emit('?');
             }
             if (pending_cr_) {
@@ -190,10 +205,18 @@ int Reader::next_key_byte(bool wait_for_window) {
 // Edits one line on the terminal, echoing as it goes, and leaves it in the chunk.
 bool Reader::refill_from_editor() {
     std::string line;  // code page 866
+    Utf8Decoder typed;
     enter_key_mode();
     check_interrupt();  // a Ctrl-C that came as a signal just before key mode
     for (;;) {
         int byte = next_key_byte(true);
+        if (typed.in_sequence()) {
+            if (byte >= 0 && Utf8Decoder::is_continuation(static_cast<unsigned char>(byte))) {
+                take_key(typed.feed(static_cast<unsigned char>(byte)), line);
+                continue;
+            }
+            typed.reset();  // a character cut short is dropped; this byte is a key of its own
+        }
         if (byte == '\r' || byte == '\n') {
             echo("\r\n");
             chunk_ = line + '\n';
@@ -232,22 +255,20 @@ bool Reader::refill_from_editor() {
             continue;
         }
         if (byte < 32 && byte != '\t') continue;  // other control keys are ignored
-        // A character, possibly several bytes of UTF-8.
-        char32_t code_point = char32_t(byte);
-        int more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-        if (byte >= 0x80) code_point &= char32_t(more == 3 ? 0x07 : more == 2 ? 0x0F : 0x1F);
-        for (; more > 0; --more) {
-            int continuation = next_key_byte(false);
-            if (continuation < 0) break;
-            code_point = (code_point << 6) | char32_t(continuation & 0x3F);
-        }
-        int character = cp866_from_unicode(code_point);
-        if (character < 0 || line.size() >= longest_edited_line) continue;
-        line += char(character);
-        echo(utf8_from_cp866(std::string(1, char(character))));
+        take_key(typed.feed(static_cast<unsigned char>(byte)), line);  // a character, or the start of one
     }
     leave_key_mode();
     return true;
+}
+
+// A typed character joins the line and is echoed; one that code page 866 lacks, or one past the
+// longest line, is ignored.
+void Reader::take_key(char32_t code_point, std::string& line) {
+    if (code_point == Utf8Decoder::incomplete || code_point == Utf8Decoder::invalid) return;
+    int character = cp866_from_unicode(code_point);
+    if (character < 0 || line.size() >= longest_edited_line) return;
+    line += char(character);
+    echo(utf8_from_cp866(std::string(1, char(character))));
 }
 
 std::optional<std::string> Reader::take_token(std::size_t longest) {

@@ -18,6 +18,27 @@
 #include <optional>
 #include <string>
 
+// UTF-8, one byte at a time. A byte that cannot stand where it stands (a stray continuation
+// byte, C0, C1, F5..FF), an overlong form, a surrogate or a code point past U+10FFFF is not a
+// character: feed() gives invalid. A sequence cut short by a byte that is not a continuation
+// byte is the caller's to notice (in_sequence() and is_continuation()), so that the byte itself
+// is not lost.
+class Utf8Decoder {
+public:
+    static constexpr char32_t incomplete = 0xFFFFFFFE;  // the sequence goes on
+    static constexpr char32_t invalid = 0xFFFFFFFF;
+
+    char32_t feed(unsigned char byte);
+    bool in_sequence() const { return left_ > 0; }
+    void reset() { left_ = 0; }
+    static bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+private:
+    char32_t partial_ = 0;
+    char32_t shortest_ = 0;  // the smallest code point a sequence of this length may encode
+    int left_ = 0;
+};
+
 // While a window shows a chart, waiting for input also waits for Enter in the window.
 enum class InputWait {
     readable,  // the descriptor can be read
@@ -47,6 +68,7 @@ private:
     bool refill_from_editor();
     int next_key_byte(bool wait_for_window);
     void decode(unsigned char byte);
+    void take_key(char32_t code_point, std::string& line);
     void emit(char32_t code_point);
     std::optional<std::string> take_token(std::size_t longest);
 
@@ -58,8 +80,7 @@ private:
     bool ended_ = false;        // the end of input has been reached
     bool stream_closed_ = false;  // the descriptor reported end of file
     bool pending_cr_ = false;   // a CR that becomes part of "\r\n" if a LF follows
-    char32_t partial_ = 0;      // UTF-8 sequence being decoded
-    int continuation_left_ = 0;
+    Utf8Decoder utf8_;          // bytes of standard input as they come
     int key_put_back_ = -1;     // a key read while telling Escape from an escape sequence
 };
 

@@ -134,6 +134,16 @@ TEST(Reader, utf8_input_reaches_the_program_in_code_page_866) {
     EXPECT_EQ(read, std::string("\x84\xef\xf1 ??.", 7));
 }
 
+TEST(Reader, overlong_and_stray_utf8_is_not_a_character) {
+    // C0 B1 would be an overlong '1' (C0 never leads, B1 stands alone), E0 80 9A an overlong
+    // Ctrl-Z (one '?' for the sequence), C0 8A an overlong line end, ED A0 80 a surrogate; a
+    // lead byte cut short by a digit keeps the digit.
+    FileInput in("\xc0\xb1 \xe0\x80\x9a \xc0\x8a \xed\xa0\x80 \xc3" "7 \x80\n");
+    std::string read;
+    for (int k = 0; k < 16; ++k) read += in.reader().read_char();
+    EXPECT_EQ(read, "?? ? ?? ? ?7 ?\r\x1a");
+}
+
 TEST(Reader, control_bytes_and_nul_separate_numbers) {
     FileInput in(std::string("1\0" "2\x01" "3", 5));
     EXPECT_EQ(in.reader().read_real(), 1);
