@@ -20,7 +20,8 @@ const std::array<std::string_view, 11> TransientTLabels = {"0", "1", "2", "3", "
                                                            "6", "7", "8", "9", "10"};
 
 int main() {
-    // Open the screen
+    // Console set-up, then open the screen
+    use_text_console();
     if (!open_chart_screen(".\\bgi")) return 0;
 
     // Chart frame: axes, arrowheads, captions, scales, dotted grid, title

@@ -73,7 +73,7 @@ int Reader::peek() {
         return end_of_input;
     }
     char c = chunk_[at_];
-    if (c == end_of_input_marker) {
+    if (c == end_of_input_marker && ctrl_z_ends_input_) {
         ended_ = true;
         return end_of_input;
     }
@@ -204,6 +204,7 @@ int Reader::next_key_byte(bool wait_for_window) {
 
 // Edits one line on the terminal, echoing as it goes, and leaves it in the chunk.
 bool Reader::refill_from_editor() {
+    if (typed_end_) return false;
     std::string line;  // code page 866
     Utf8Decoder typed;
     enter_key_mode();
@@ -222,9 +223,10 @@ bool Reader::refill_from_editor() {
             chunk_ = line + '\n';
             break;
         }
-        if (byte < 0 || byte == 4 || byte == end_of_input_marker) {  // Ctrl-D, Ctrl-Z: end of input
+        if (byte < 0 || byte == 4 || (byte == end_of_input_marker && ctrl_z_ends_input_)) {  // Ctrl-D, Ctrl-Z
             if (!line.empty()) echo("\r\n");
-            chunk_ = line + end_of_input_marker;
+            chunk_ = line;  // the last line, without a line end
+            typed_end_ = true;
             break;
         }
         if (byte == 3) {  // Ctrl-C
@@ -258,7 +260,7 @@ bool Reader::refill_from_editor() {
         take_key(typed.feed(static_cast<unsigned char>(byte)), line);  // a character, or the start of one
     }
     leave_key_mode();
-    return true;
+    return !chunk_.empty();
 }
 
 // A typed character joins the line and is echoed; one that code page 866 lacks, or one past the
@@ -337,6 +339,8 @@ Reader& console_reader() {
 void set_console_input_waiter(InputWaiter waiter) { console_reader().set_waiter(waiter); }
 
 bool console_input_taken() { return console_reader().has_taken_input(); }
+
+void use_text_console() { console_reader().set_ctrl_z_ends_input(false); }
 
 std::int32_t read_integer(std::source_location where) {
     check_interrupt();

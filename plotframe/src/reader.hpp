@@ -7,7 +7,8 @@
 // as one line end). On a terminal each line is edited first (Backspace, Escape, Enter; Ctrl-D
 // or Ctrl-Z end the input, Ctrl-C ends the program); elsewhere bytes are taken as they come.
 // Input is decoded from UTF-8; a byte that is not valid UTF-8, or a character that code page
-// 866 lacks, reads as '?'. The character 26 (Ctrl-Z) ends the input like the end of the file.
+// 866 lacks, reads as '?'. The character 26 (Ctrl-Z) ends the input like the end of the file,
+// unless set_ctrl_z_ends_input(false) makes it a control character like the others.
 // Errors: read_integer and read_real return nullopt for a token that is not a whole number,
 // is too long (32 or 64 characters) or is out of range (32 bits, the range of a double).
 // Limits: memory stays flat: bytes are taken in chunks of 4 KiB, a token holds at most 64
@@ -55,6 +56,7 @@ public:
     char read_char();          // the line end reads as CR (13), the end of input as 26
     void skip_to_line_end();   // through the next line end, or to the end of input
     void set_waiter(InputWaiter waiter) { waiter_ = waiter; }
+    void set_ctrl_z_ends_input(bool ends) { ctrl_z_ends_input_ = ends; }  // otherwise it is a control character
     bool has_taken_input() const { return at_ < chunk_.size(); }  // characters already read from the descriptor
 
     static constexpr int end_of_input = -1;
@@ -78,6 +80,8 @@ private:
     std::string chunk_;         // decoded characters not yet taken
     std::size_t at_ = 0;
     bool ended_ = false;        // the end of input has been reached
+    bool ctrl_z_ends_input_ = true;
+    bool typed_end_ = false;    // Ctrl-D (or Ctrl-Z) was typed: the edited line is the last
     bool stream_closed_ = false;  // the descriptor reported end of file
     bool pending_cr_ = false;   // a CR that becomes part of "\r\n" if a LF follows
     Utf8Decoder utf8_;          // bytes of standard input as they come

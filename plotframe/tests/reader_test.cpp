@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(Reader, RejectsReal, testing::Values(
     "+", ".", "-.", "e5", "1..2", "1.2.3", "\xd0\x94",  // a Cyrillic letter
     std::string("0.") + std::string(60, '0') + "251"));  // 65 characters
 
+TEST(Reader, ctrl_z_is_a_control_character_where_it_does_not_end_the_input) {
+    FileInput in("\x1a" "5\x1a" "6\n");
+    in.reader().set_ctrl_z_ends_input(false);
+    EXPECT_EQ(in.reader().read_real(), 5);
+    EXPECT_EQ(in.reader().read_real(), 6);
+}
+
 TEST(Reader, two_numbers_on_one_line_serve_two_reads) {
     FileInput in("3.5 -2\n");
     EXPECT_EQ(in.reader().read_real(), 3.5);

@@ -37,6 +37,10 @@ void write_integer(std::int32_t value, int width = 0);         // shortest form,
 void write_real(Real value, int width, int decimals);          // fixed point, right-aligned, never cut
 void write_line_end();                                         // CR LF
 
+// The text console of the data report. A program whose keyboard input goes through it calls
+// this first: Ctrl-Z is then a control character like the others, not the end of input.
+void use_text_console();
+
 // The text window. On a terminal the writes above then go into the window on an 80 × 25
 // screen of coloured cells; elsewhere they come out as plain text and these only set state.
 void set_text_window(int left, int top, int right, int bottom);  // 1-based screen cells; cursor to its top-left
