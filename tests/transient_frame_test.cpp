@@ -75,6 +75,7 @@ TEST_F(TransientFrame, horizontal_grid_stops_at_column_290_while_the_time_axis_g
         // (or a curve point where the curve crosses).
         for (int x = 44; x <= 290; ++x) {
             int colour = image.at(x, y);
+            if ((x - 40) % 25 == 0) continue;  // a vertical grid line crosses here, dotted on the even rows
             if (x % 2 == 0) EXPECT_TRUE(colour == light_magenta || colour == dark_grey) << x << "," << y << ": " << colour;
             else EXPECT_NE(colour, light_magenta) << x << "," << y;
         }
@@ -90,20 +91,20 @@ TEST_F(TransientFrame, horizontal_grid_stops_at_column_290_while_the_time_axis_g
     }
 }
 
-TEST_F(TransientFrame, vertical_grid_is_dotted_from_row_167_up_to_row_71) {
+TEST_F(TransientFrame, vertical_grid_is_dotted_from_row_167_up_to_row_70) {
     for (int x = 65; x <= 290; x += 25) {
-        // From (x, 167) to (x, 70): 97 steps, the even ones drawn, so rows 167, 165, ... 71.
-        for (int y = 71; y <= 167; y += 2) {
+        // From (x, 167) to (x, 70), dotted: the even rows 70, 72, ... 166 are drawn; row 167 is
+        // the top of the tick. The curve's points and, on row 80, the green input line lie over it.
+        for (int y = 70; y <= 166; y += 2) {
             int colour = image.at(x, y);
-            EXPECT_TRUE(colour == light_magenta || colour == dark_grey) << x << "," << y << ": " << colour;
+            EXPECT_TRUE(colour == light_magenta || colour == dark_grey || (y == 80 && colour == green))
+                << x << "," << y << ": " << colour;
         }
-        for (int y = 72; y <= 166; y += 2) {
-            if (y == 152 || y == 134 || y == 116 || y == 98) continue;  // the horizontal grid's rows
-            EXPECT_NE(image.at(x, y), light_magenta) << x << "," << y;
-        }
-        for (int y = 0; y <= 70; ++y) EXPECT_NE(image.at(x, y), light_magenta) << x << "," << y;
-        EXPECT_EQ(image.at(x, 71), light_magenta) << "column " << x << " reaches up to row 71";
-        EXPECT_EQ(image.at(x, 73), light_magenta) << "column " << x;
+        for (int y = 71; y <= 165; y += 2) EXPECT_NE(image.at(x, y), light_magenta) << x << "," << y;
+        for (int y = 0; y < 70; ++y) EXPECT_NE(image.at(x, y), light_magenta) << x << "," << y;
+        EXPECT_TRUE(image.at(x, 70) == light_magenta || image.at(x, 70) == dark_grey)
+            << "column " << x << " reaches up to row 70";  // where the curve passes, it covers the dot
+        EXPECT_EQ(image.at(x, 167), light_magenta) << "column " << x;
     }
 }
 

@@ -33,9 +33,10 @@ void Canvas::put_pixel(int x, int y, int colour) {
 // The line runs along its major axis (x when |dx| >= |dy|, else y), one pixel per step
 // k = 0..D, D = |major difference|, k = 0 at (x1, y1). The minor coordinate of a step is the
 // ideal line's value rounded half up, measured from the end point with the smaller major
-// coordinate, so both directions of a line give the same pixels. A dotted line draws the steps
-// with even k: 1 pixel on, 1 off, counted from the first end point; the off pixels keep their
-// colour. Only the steps whose major coordinate lies on the canvas are visited.
+// coordinate, so both directions of a line give the same pixels. A dotted line draws the pixels
+// whose major coordinate is even: 1 pixel on, 1 off, the same in both directions, and the dots of
+// parallel grid lines line up; the off pixels keep their colour. Only the steps whose major
+// coordinate lies on the canvas are visited.
 void Canvas::line(int x1, int y1, int x2, int y2, int colour, LineStyle style) {
     const std::int64_t dx = std::int64_t(x2) - x1, dy = std::int64_t(y2) - y1;
     const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
@@ -56,8 +57,8 @@ void Canvas::line(int x1, int y1, int x2, int y2, int colour, LineStyle style) {
     const Wide minor_length = minor_run < 0 ? -minor_run : minor_run;
 
     for (std::int64_t k = k_first; k <= k_last; ++k) {
-        if (style == LineStyle::dotted && k % 2 != 0) continue;
         const std::int64_t major = major1 + step * k;
+        if (style == LineStyle::dotted && major % 2 != 0) continue;
         std::int64_t minor = minor1;
         if (minor_length != 0) {  // axis-parallel lines, the most of a chart frame, need no division
             const Wide t = step > 0 ? k : steps - k;  // steps from the low end point

@@ -13,7 +13,7 @@
 
 enum class LineStyle {
     solid,
-    dotted,  // 1 pixel on, 1 off, counted along the line from its first end point
+    dotted,  // 1 pixel on, 1 off: the pixels whose coordinate along the line's major axis is even
 };
 
 class Canvas {

@@ -130,10 +130,10 @@ TEST(Canvas, horizontal_and_vertical_lines_cover_exactly_their_segment) {
 }
 
 TEST(Canvas, line_whose_end_points_coincide_draws_one_pixel) {
-    for (LineStyle style : {LineStyle::solid, LineStyle::dotted}) {
-        EXPECT_EQ(drawn({17, 33, 17, 33}, style), (Points{{17, 33}}));
-        EXPECT_TRUE(drawn({-5, 33, -5, 33}, style).empty());
-    }
+    EXPECT_EQ(drawn({17, 33, 17, 33}), (Points{{17, 33}}));
+    EXPECT_EQ(drawn({18, 33, 18, 33}, LineStyle::dotted), (Points{{18, 33}}));
+    EXPECT_TRUE(drawn({17, 33, 17, 33}, LineStyle::dotted).empty());  // an odd coordinate is a gap
+    for (LineStyle style : {LineStyle::solid, LineStyle::dotted}) EXPECT_TRUE(drawn({-6, 33, -6, 33}, style).empty());
 }
 
 // The ideal line x = 10 + 0.3 (y − 20), rounded to the nearest column, a half going away from
@@ -200,11 +200,15 @@ TEST(Canvas, line_entirely_off_the_canvas_draws_nothing) {
 
 // --- dotted lines ------------------------------------------------------------------------
 
-TEST(Canvas, dotted_line_draws_every_other_step_from_its_first_end_point) {
+TEST(Canvas, dotted_line_draws_the_pixels_at_even_major_coordinates) {
     const std::pair<Line, Points> cases[] = {
-        {{65, 167, 65, 70}, column_segment(65, 71, 167, 2)},  // 97 steps: the last end point is a gap
-        {{65, 70, 65, 167}, column_segment(65, 70, 166, 2)},
-        {{-3, 10, 10, 10}, row_segment(10, 1, 9, 2)},  // counted from x = -3, not from the edge
+        {{65, 167, 65, 70}, column_segment(65, 70, 166, 2)},  // the odd end point 167 is a gap
+        {{65, 70, 65, 167}, column_segment(65, 70, 166, 2)},  // the same in the other direction
+        {{-3, 10, 10, 10}, row_segment(10, 0, 10, 2)},
+        // y = 20 + floor((2 (x - 3) 5 + 37) / 74) at the even x, as the solid line has them
+        {{3, 20, 40, 25}, {{4, 20}, {6, 20}, {8, 21}, {10, 21}, {12, 21}, {14, 21}, {16, 22}, {18, 22},
+                           {20, 22}, {22, 23}, {24, 23}, {26, 23}, {28, 23}, {30, 24}, {32, 24},
+                           {34, 24}, {36, 24}, {38, 25}, {40, 25}}},
         {{0, 0, 6, 6}, {{0, 0}, {2, 2}, {4, 4}, {6, 6}}},
         {{INT_MIN, 50, INT_MAX, 50}, row_segment(50, 0, 638, 2)},  // x = 0 is step 2^31
     };

@@ -31,7 +31,7 @@ void SetBkColor(int colour);               // background colour used by ClearVie
 void ClearViewPort();                      // fills the whole canvas with the background colour
 void SetActivePage(int page);              // only page 0 exists; no visible effect
 void SetColor(int colour);                 // current colour for Line and OutTextXY
-void SetLineStyle(int style, int pattern, int thickness);  // style 0 solid, 1 dotted (1 pixel on, 1 off)
+void SetLineStyle(int style, int pattern, int thickness);  // style 0 solid, 1 dotted (pixels at even major-axis coordinates)
 void SetTextStyle(int font, int direction, int magnification);  // font 0, direction 0; n gives 8n × 8n cells
 void Line(int x1, int y1, int x2, int y2); // both end points drawn, in the current colour and line style
 void PutPixel(std::int64_t x, std::int64_t y, int colour);  // one pixel; nothing outside the canvas, however far
