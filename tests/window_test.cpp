@@ -334,6 +334,19 @@ TEST_P(ProgramWindow, close_request_ends_the_wait_like_enter) {
     expect_the_chart_closed_and_a_normal_end();
 }
 
+// A program started without a terminal waits for its window: the end of its input, right after
+// the dialogue, does not end the wait for Enter, and Enter in the window still does.
+TEST_P(ProgramWindow, end_of_input_does_not_end_the_wait_in_a_window) {
+    run_->close_input();
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(run_->running()) << "the chart closed at the end of the input";
+    ASSERT_TRUE(x_->focus(window));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(run_->wait_for_exit(5000), 0) << "standard error:\n" << run_->err();
+}
+
 TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait_goes_on) {
     const unsigned long window = see_the_chart();
     ASSERT_NE(window, 0u);

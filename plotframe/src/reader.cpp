@@ -67,17 +67,24 @@ bool byte_follows_soon(int fd) {
 }  // namespace
 
 int Reader::peek() {
-    if (ended_) return end_of_input;
-    if (at_ == chunk_.size() && !refill()) {
+    for (;;) {
+        if (at_ < chunk_.size()) {
+            char c = chunk_[at_];
+            if (c != end_of_input_marker || !ctrl_z_ends_input_) return static_cast<unsigned char>(c);
+            ended_ = true;  // Ctrl-Z: nothing after it is input
+            chunk_.clear();
+            at_ = 0;
+        }
+        if (!ended_ && refill()) continue;
         ended_ = true;
-        return end_of_input;
+        if (!waiter_) return end_of_input;
+        // A window still shows the chart: the input has ended, but Enter in the window (or its
+        // close button) still ends the wait for Enter.
+        if (waiter_(-1) == InputWait::line_end) {
+            chunk_.assign(1, '\n');
+            at_ = 0;
+        }
     }
-    char c = chunk_[at_];
-    if (c == end_of_input_marker && ctrl_z_ends_input_) {
-        ended_ = true;
-        return end_of_input;
-    }
-    return static_cast<unsigned char>(c);
 }
 
 int Reader::get() {
@@ -153,15 +160,12 @@ void Reader::decode(unsigned char byte) {
 
 bool Reader::refill_from_stream() {
     while (chunk_.empty()) {
-        if (stream_closed_) {
-            if (!waiter_) return false;
-            if (waiter_(-1) == InputWait::line_end) chunk_ += '\n';
-            continue;
-        }
+        if (stream_closed_) return false;
         if (waiter_ && waiter_(fd_) == InputWait::line_end) {
             chunk_ += '\n';
             continue;
         }
+        check_interrupt();  // a Ctrl-C that came while the prompt was written
         char bytes[4096];
         ssize_t n = ::read(fd_, bytes, sizeof bytes);
         if (n < 0 && errno == EINTR) {
@@ -191,6 +195,7 @@ int Reader::next_key_byte(bool wait_for_window) {
     if (key_put_back_ >= 0) return std::exchange(key_put_back_, -1);
     for (;;) {
         if (wait_for_window && waiter_ && waiter_(fd_) == InputWait::line_end) return '\r';
+        check_interrupt();
         unsigned char byte = 0;
         ssize_t n = ::read(fd_, &byte, 1);
         if (n == 1) return byte;
@@ -229,10 +234,9 @@ bool Reader::refill_from_editor() {
             typed_end_ = true;
             break;
         }
-        if (byte == 3) {  // Ctrl-C
-            echo("^C\r\n");
-            restore_terminal();
-            exit_program(255);
+        if (byte == 3) {                               // Ctrl-C: "^C" on standard output, status 255
+            if (!output_is_terminal()) echo("^C\r\n");  // and on the terminal it was typed on
+            end_on_ctrl_c();
         }
         if (byte == 0x7F || byte == 8) {  // Backspace
             if (!line.empty()) {

@@ -62,6 +62,7 @@ void install_signal_handlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR and sees the flag
     sigaction(SIGINT, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a closed output pipe is a failed write, not the end of the program
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
         action.sa_handler = restore_and_die;
         action.sa_flags = SA_RESETHAND;

@@ -2,7 +2,7 @@
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(STDIN_FILENO, 20) == WaitEvent::timeout) check_for_ctrl_c();
+//         while (window->wait(STDIN_FILENO, 20) == WaitEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).

@@ -17,7 +17,7 @@ constexpr std::size_t flush_threshold = 4096;
 void write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;  // a Ctrl-C here is acted on at the next read
         if (n <= 0) return;  // a closed pipe or a full disk: the output is lost, the program goes on
         bytes.remove_prefix(std::size_t(n));
     }

@@ -151,6 +151,22 @@ TEST(Reader, overlong_and_stray_utf8_is_not_a_character) {
     EXPECT_EQ(read, "?? ? ?? ? ?7 ?\r\x1a");
 }
 
+int window_waits = 0;  // how often the fake window below was waited on alone
+
+TEST(Reader, after_the_input_has_ended_only_the_window_ends_the_wait) {
+    FileInput in("5\x1a" "7\n");
+    in.reader().set_waiter([](int fd) {
+        if (fd >= 0) return InputWait::readable;  // standard input has data: read it
+        ++window_waits;
+        return InputWait::line_end;               // Enter in the window
+    });
+    EXPECT_EQ(in.reader().read_real(), 5);
+    in.reader().skip_to_line_end();  // the input ended at Ctrl-Z: the skip waits for the window
+    EXPECT_EQ(window_waits, 1);
+    in.reader().set_waiter(nullptr);  // the window has closed
+    EXPECT_EQ(in.reader().read_char(), 26);
+}
+
 TEST(Reader, control_bytes_and_nul_separate_numbers) {
     FileInput in(std::string("1\0" "2\x01" "3", 5));
     EXPECT_EQ(in.reader().read_real(), 1);
