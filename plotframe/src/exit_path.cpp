@@ -1,5 +1,6 @@
 #include "exit_path.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +40,14 @@ void exit_program(int status) {
     ensure_exit_path();
     status_given = status != 0;
     std::exit(status);
+}
+
+void exit_on_signal(int signal_number) {
+    status_given = true;  // the signal is the status
+    finish_program();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    _exit(128 + signal_number);  // should the signal be blocked
 }
 
 void set_screen_finisher(void (*finish)()) {

@@ -10,6 +10,7 @@
 #pragma once
 
 [[noreturn]] void exit_program(int status);
+[[noreturn]] void exit_on_signal(int signal_number);  // finishes as above, then dies of the signal
 void set_screen_finisher(void (*finish)());   // nullptr when the screen is closed
 void set_failure_status(int status);
 void ensure_exit_path();                      // registers the finisher; every module calls it first

@@ -11,14 +11,10 @@ namespace {
 termios saved_settings;
 volatile sig_atomic_t settings_saved = 0;
 volatile sig_atomic_t interrupt_arrived = 0;
+volatile sig_atomic_t ending_signal = 0;  // SIGTERM, SIGHUP or SIGQUIT, once one has come
 
 void note_interrupt(int) { interrupt_arrived = 1; }
-
-void restore_and_die(int signal_number) {
-    if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-}
+void note_ending_signal(int signal_number) { ending_signal = signal_number; }
 }  // namespace
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
@@ -63,14 +59,12 @@ void install_signal_handlers() {
     action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR and sees the flag
     sigaction(SIGINT, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a closed output pipe is a failed write, not the end of the program
-    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
-        action.sa_handler = restore_and_die;
-        action.sa_flags = SA_RESETHAND;
-        sigaction(signal_number, &action, nullptr);
-    }
+    action.sa_handler = note_ending_signal;  // acted on like Ctrl-C, then the signal ends the program
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
 }
 
 void check_interrupt() {
+    if (ending_signal) exit_on_signal(ending_signal);
     if (interrupt_arrived) end_on_ctrl_c();
 }
 
