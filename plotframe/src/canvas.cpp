@@ -25,7 +25,7 @@ std::uint8_t colour_number(int colour) { return static_cast<std::uint8_t>(colour
 
 void Canvas::fill(int colour) { pixels_.fill(colour_number(colour)); }
 
-void Canvas::put_pixel(int x, int y, int colour) {
+void Canvas::put_pixel(std::int64_t x, std::int64_t y, int colour) {
     if (x < 0 || x >= width || y < 0 || y >= height) return;
     pixels_[std::size_t(y * width + x)] = colour_number(colour);
 }

@@ -22,12 +22,12 @@ public:
     static constexpr int height = 200;
 
     void fill(int colour);                                   // every pixel
-    void put_pixel(int x, int y, int colour);                // nothing outside the canvas
+    void put_pixel(std::int64_t x, std::int64_t y, int colour);  // nothing outside the canvas, however far
     void line(int x1, int y1, int x2, int y2, int colour, LineStyle style);  // both end points included
     void text(int x, int y, std::string_view cp866_text, int magnification, int colour);  // top-left at (x, y)
 
     int pixel(int x, int y) const { return pixels_[std::size_t(y * width + x)]; }  // x, y inside the canvas
-    const std::uint8_t* rows() const { return pixels_.data(); }  // row-major colour numbers, width per row
+    const std::uint8_t* rows() const { return pixels_.data(); }  // row-major colour numbers 0..15, width per row
 
 private:
     std::array<std::uint8_t, width * height> pixels_{};

@@ -44,10 +44,11 @@ void save_image() {
     }
 }
 
-void finish_screen() {
+// The screen's end: the image written, the console no longer waiting on the window. Whoever
+// calls it has dealt with the window.
+void end_screen() {
     set_console_input_waiter(nullptr);
     if (active_driver == Driver::image) save_image();
-    window.reset();
     active_driver = Driver::closed;
 }
 
@@ -55,10 +56,8 @@ void finish_screen() {
 // connection of a window). The window is left to the end of the process, which closes it with
 // the connection: tearing SDL down here would hang on a display that has gone away.
 void finish_screen_at_exit() {
-    set_console_input_waiter(nullptr);
-    if (active_driver == Driver::image) save_image();
     (void)window.release();
-    active_driver = Driver::closed;
+    end_screen();
 }
 
 // Waiting for keyboard input while the window shows the chart: the window is kept alive and
@@ -127,10 +126,10 @@ std::string GraphErrorMsg(int code) {
 
 void SetGraphMode(int /*mode*/) { state = DrawingState{}; }
 
-void SetBkColor(int colour) { state.background = colour & 15; }
+void SetBkColor(int colour) { state.background = colour; }
 void ClearViewPort() { canvas.fill(state.background); }
 void SetActivePage(int /*page*/) {}
-void SetColor(int colour) { state.colour = colour & 15; }
+void SetColor(int colour) { state.colour = colour; }
 
 void SetLineStyle(int style, int /*pattern*/, int /*thickness*/) {
     state.line_style = style == 1 ? LineStyle::dotted : LineStyle::solid;
@@ -141,9 +140,7 @@ void SetTextStyle(int /*font*/, int /*direction*/, int magnification) {
 }
 
 void Line(int x1, int y1, int x2, int y2) { canvas.line(x1, y1, x2, y2, state.colour, state.line_style); }
-void PutPixel(std::int64_t x, std::int64_t y, int colour) {
-    if (x >= 0 && x < Canvas::width && y >= 0 && y < Canvas::height) canvas.put_pixel(int(x), int(y), colour & 15);
-}
+void PutPixel(std::int64_t x, std::int64_t y, int colour) { canvas.put_pixel(x, y, colour); }
 
 void OutTextXY(int x, int y, std::string_view cp866_text) {
     canvas.text(x, y, cp866_text, state.magnification, state.colour);
@@ -152,7 +149,8 @@ void OutTextXY(int x, int y, std::string_view cp866_text) {
 void CloseGraph() {
     if (active_driver == Driver::closed) return;
     set_screen_finisher(nullptr);
-    finish_screen();
+    window.reset();
+    end_screen();
 }
 
 bool open_chart_screen(std::string_view driver_directory) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "descriptor.hpp"
 #include "palette.hpp"
 
 namespace {
@@ -29,15 +30,9 @@ struct Sink {
 // The encoder's output: every byte to the file, or stop the encoder with the OS error kept.
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
     auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    while (length > 0) {
-        ssize_t written = ::write(sink->fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            sink->os_error = written < 0 ? errno : EIO;
-            png_error(png, "write failed");  // does not return
-        }
-        data += written;
-        length -= std::size_t(written);
+    if (!write_all(sink->fd, {reinterpret_cast<const char*>(data), length})) {
+        sink->os_error = errno;
+        png_error(png, "write failed");  // does not return
     }
 }
 
@@ -99,7 +94,7 @@ bool write_png(const Canvas& canvas, const std::string& path, std::string& why) 
         return false;
     };
 
-    // Pack the colour numbers, masked to the 16 palette entries.
+    // Pack the colour numbers (0..15, as the canvas keeps them), two to a byte.
     std::array<png_byte, row_bytes * Canvas::height> packed;
     std::array<png_bytep, Canvas::height> row_pointers;
     const std::uint8_t* source = canvas.rows();
@@ -107,7 +102,7 @@ bool write_png(const Canvas& canvas, const std::string& path, std::string& why) 
         png_bytep row = packed.data() + y * row_bytes;
         row_pointers[std::size_t(y)] = row;
         for (int i = 0; i < row_bytes; ++i, source += 2)
-            row[i] = png_byte(((source[0] & 0x0F) << 4) | (source[1] & 0x0F));
+            row[i] = png_byte(source[0] << 4 | source[1]);
     }
 
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "descriptor.hpp"
 #include "exit_path.hpp"
 #include "plotframe/console.hpp"
 #include "terminal.hpp"
@@ -50,15 +51,8 @@ bool is_whole_number(const std::string& token) {
     return true;
 }
 
-void echo(std::string_view utf8) {
-    int fd = output_is_terminal() ? STDOUT_FILENO : STDIN_FILENO;
-    while (!utf8.empty()) {
-        ssize_t n = ::write(fd, utf8.data(), utf8.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        utf8.remove_prefix(std::size_t(n));
-    }
-}
+// The echo goes to the terminal the keys come from, also when standard output is redirected.
+void echo(std::string_view utf8) { write_all(output_is_terminal() ? STDOUT_FILENO : STDIN_FILENO, utf8); }
 
 bool byte_follows_soon(int fd) {
     pollfd p{fd, POLLIN, 0};
@@ -165,13 +159,10 @@ bool Reader::refill_from_stream() {
             chunk_ += '\n';
             continue;
         }
-        check_interrupt();  // a Ctrl-C that came while the prompt was written
+        check_interrupt();  // a Ctrl-C that came while the prompt was written, or that broke a read
         char bytes[4096];
         ssize_t n = ::read(fd_, bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) {
-            check_interrupt();
-            continue;
-        }
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             stream_closed_ = true;
             if (utf8_.in_sequence()) {
@@ -195,25 +186,21 @@ int Reader::next_key_byte(bool wait_for_window) {
     if (key_put_back_ >= 0) return std::exchange(key_put_back_, -1);
     for (;;) {
         if (wait_for_window && waiter_ && waiter_(fd_) == InputWait::line_end) return '\r';
-        check_interrupt();
+        check_interrupt();  // a Ctrl-C that came as a signal, before key mode or during a read
         unsigned char byte = 0;
         ssize_t n = ::read(fd_, &byte, 1);
         if (n == 1) return byte;
-        if (n < 0 && errno == EINTR) {
-            check_interrupt();
-            continue;
-        }
+        if (n < 0 && errno == EINTR) continue;
         return -1;
     }
 }
 
 // Edits one line on the terminal, echoing as it goes, and leaves it in the chunk.
 bool Reader::refill_from_editor() {
-    if (typed_end_) return false;
+    if (stream_closed_) return false;
     std::string line;  // code page 866
     Utf8Decoder typed;
     enter_key_mode();
-    check_interrupt();  // a Ctrl-C that came as a signal just before key mode
     for (;;) {
         int byte = next_key_byte(true);
         if (typed.in_sequence()) {
@@ -231,7 +218,7 @@ bool Reader::refill_from_editor() {
         if (byte < 0 || byte == 4 || (byte == end_of_input_marker && ctrl_z_ends_input_)) {  // Ctrl-D, Ctrl-Z
             if (!line.empty()) echo("\r\n");
             chunk_ = line;  // the last line, without a line end
-            typed_end_ = true;
+            stream_closed_ = true;
             break;
         }
         if (byte == 3) {                               // Ctrl-C: "^C" on standard output, status 255

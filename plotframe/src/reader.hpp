@@ -81,8 +81,7 @@ private:
     std::size_t at_ = 0;
     bool ended_ = false;        // the end of input has been reached
     bool ctrl_z_ends_input_ = true;
-    bool typed_end_ = false;    // Ctrl-D (or Ctrl-Z) was typed: the edited line is the last
-    bool stream_closed_ = false;  // the descriptor reported end of file
+    bool stream_closed_ = false;  // end of file, or Ctrl-D (Ctrl-Z) typed: nothing more to take
     bool pending_cr_ = false;   // a CR that becomes part of "\r\n" if a LF follows
     Utf8Decoder utf8_;          // bytes of standard input as they come
     int key_put_back_ = -1;     // a key read while telling Escape from an escape sequence

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
+#include "descriptor.hpp"
 #include "palette.hpp"
 #include "plotframe/cp866.hpp"
 #include "writer.hpp"
@@ -90,24 +90,16 @@ TerminalSize terminal_size() {
     return {size.ws_row, size.ws_col};
 }
 
-void write_to_terminal(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal has gone: the picture is lost, the program goes on
-        bytes.remove_prefix(std::size_t(n));
-    }
-}
 }  // namespace
 
 void show_on_terminal(const TextScreen& screen) {
     std::string frame = terminal_renderer.frame(screen, terminal_size());
     flush_output();  // plain text written before the screen came up stays before it
-    write_to_terminal(frame);
+    write_all(STDOUT_FILENO, frame);  // a terminal that has gone loses the picture, the program goes on
 }
 
 bool terminal_screen_started() { return terminal_renderer.started(); }
 
 void finish_terminal_screen() {
-    if (terminal_renderer.started()) write_to_terminal(terminal_renderer.closing());
+    if (terminal_renderer.started()) write_all(STDOUT_FILENO, terminal_renderer.closing());
 }

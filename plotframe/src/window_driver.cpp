@@ -193,7 +193,7 @@ void Window::present() {
         const std::uint8_t* source = canvas_.rows();
         for (int y = 0; y < Canvas::height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[*source++ & 0x0F];
+            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[*source++];
         }
         sdl.UnlockTexture(sdl_->texture);
     }
@@ -206,10 +206,9 @@ void Window::present() {
     sdl.RenderPresent(sdl_->renderer);
 }
 
-// A negative timeout_ms waits without limit, as poll() does.
 WaitEvent Window::wait(int watch_fd, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
 
     for (;;) {
         // Window events first: they may end the wait or ask for the picture again.
@@ -243,12 +242,9 @@ WaitEvent Window::wait(int watch_fd, int timeout_ms) {
         if (redraw) present();
 
         // Then the descriptor, in short slices so the window stays responsive.
-        int slice = event_slice_ms;
-        if (timeout_ms >= 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return WaitEvent::timeout;
-            slice = int(std::min<decltype(left)>(left, event_slice_ms));
-        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return WaitEvent::timeout;
+        const int slice = int(std::min<decltype(left)>(left, event_slice_ms));
         pollfd watched{watch_fd, POLLIN, 0};
         int ready = ::poll(&watched, watch_fd >= 0 ? 1 : 0, slice);
         if (ready < 0 && errno == EINTR) return WaitEvent::timeout;  // a signal: let the caller look

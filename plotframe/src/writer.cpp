@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 
+#include "descriptor.hpp"
 #include "exit_path.hpp"
 #include "plotframe/console.hpp"
 #include "terminal.hpp"
@@ -13,15 +13,6 @@
 namespace {
 std::string pending;  // UTF-8 bytes not yet written to standard output
 constexpr std::size_t flush_threshold = 4096;
-
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;  // a Ctrl-C here is acted on at the next read
-        if (n <= 0) return;  // a closed pipe or a full disk: the output is lost, the program goes on
-        bytes.remove_prefix(std::size_t(n));
-    }
-}
 }  // namespace
 
 std::string pad_left(std::string_view text, int width) {
@@ -55,7 +46,7 @@ void write_output(std::string_view cp866_text) {
 }
 
 void flush_output() {
-    write_all(STDOUT_FILENO, pending);
+    write_all(STDOUT_FILENO, pending);  // a closed pipe or a full disk loses the output, the program goes on
     pending.clear();
 }
 
