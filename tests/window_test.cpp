@@ -2,21 +2,14 @@
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
 // status 0; Ctrl+S saves the canvas in the current folder.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,8 +21,6 @@
 #include "png_image.hpp"
 #include "program_run.hpp"
 #include "x_display.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -48,11 +39,6 @@ constexpr std::array<Rgb, 16> standard_palette = {{
 constexpr int red = 4, light_cyan = 11, light_magenta = 13;
 constexpr int canvas_width = 640, canvas_height = 200;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Polls until the condition holds or timeout_ms passes; the condition's last value.
 template <typename Condition>
 bool eventually(Condition condition, int timeout_ms) {
@@ -63,95 +49,6 @@ bool eventually(Condition condition, int timeout_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
-
-// One of the built programs started in window mode on the given display, in its own current
-// folder, with standard input a pipe this object keeps open (so end of input plays no part
-// until close_input()), standard output and standard error going to files.
-class WindowedProgram {
-public:
-    WindowedProgram(const std::string& program, const std::string& display_name, const fs::path& folder,
-                    const fs::path& logs, const std::string& input)
-        : out_path_(logs / (program + ".out")), err_path_(logs / (program + ".err")) {
-        std::vector<std::string> variables;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            const std::string name = text.substr(0, text.find('='));
-            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "PLOTFRAME_PNG" &&
-                name != "SDL_VIDEODRIVER" && name != "ASAN_OPTIONS")
-                variables.push_back(text);
-        }
-        variables.push_back("DISPLAY=" + display_name);
-        // In a sanitizer build the programs carry AddressSanitizer: the GL driver that SDL loads
-        // and unloads again leaves allocations no stack can be traced to, so leak reports at
-        // exit are switched off (every other AddressSanitizer check stays on).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        variables.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                            "detect_leaks=0");
-        std::vector<char*> envp;
-        for (auto& text : variables) envp.push_back(text.data());
-        envp.push_back(nullptr);
-
-        int in[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::string path = program_path(program);
-        char* argv[] = {path.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        input_ = in[1];
-        if (spawned != 0) {
-            pid_ = -1;
-            return;
-        }
-        signal(SIGPIPE, SIG_IGN);
-        if (!input.empty() && write(input_, input.data(), input.size()) != ssize_t(input.size())) close_input();
-    }
-    ~WindowedProgram() {
-        close_input();
-        if (pid_ > 0 && status_ == unfinished) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    WindowedProgram(const WindowedProgram&) = delete;
-    WindowedProgram& operator=(const WindowedProgram&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    void close_input() {
-        if (input_ >= 0) close(input_);
-        input_ = -1;
-    }
-    bool running() {
-        collect();
-        return status_ == unfinished;
-    }
-    // The exit status once the program has ended within timeout_ms; -1 when it is still
-    // running, -2 when a signal ended it.
-    int wait_for_exit(int timeout_ms) {
-        eventually([&] { return !running(); }, timeout_ms);
-        return status_ == unfinished ? -1 : status_;
-    }
-    std::string out() const { return read_file(out_path_); }
-    std::string err() const { return read_file(err_path_); }
-
-private:
-    static constexpr int unfinished = -1;
-    void collect() {
-        int wait_status = 0;
-        if (pid_ > 0 && status_ == unfinished && waitpid(pid_, &wait_status, WNOHANG) == pid_)
-            status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -2;
-    }
-    fs::path out_path_, err_path_;
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int status_ = unfinished;
-};
 
 // Where the canvas lies in a window of the given size: the largest 4:3 area, centred, with
 // black bars on the two other sides.
@@ -223,13 +120,13 @@ protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd"})
             if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-        const fs::path logs = fs::path(temporary_path("reference.png")).parent_path();
-        folder_ = logs / "current-folder";
+        const fs::path test_folder = fs::path(temporary_path("reference.png")).parent_path();
+        folder_ = test_folder / "current-folder";
         fs::remove_all(folder_);
         fs::create_directories(folder_);
 
         // The reference: the same run headless, its canvas kept as a PNG.
-        const std::string png = (logs / "reference.png").string();
+        const std::string png = (test_folder / "reference.png").string();
         RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n", {{"PLOTFRAME_PNG", png}});
         ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
         reference_ = read_png(png);
@@ -243,8 +140,17 @@ protected:
 
         x_.emplace(XServer::start());
         ASSERT_TRUE(x_->ok()) << x_->why();
-        run_.emplace(program(), x_->display_name(), folder_, logs, GetParam().dialogue);
-        ASSERT_TRUE(run_->started());
+        // The program in window mode on that server, in its own current folder. In a sanitizer
+        // build the programs carry AddressSanitizer: the GL driver that SDL loads and unloads
+        // again leaves allocations no stack can be traced to, so leak reports at exit are
+        // switched off (every other AddressSanitizer check stays on).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        run_.emplace(program(), ProgramStart{.environment = {{"DISPLAY", x_->display_name()},
+                                                             {"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : "") +
+                                                                                  "detect_leaks=0"}},
+                                             .folder = folder_.string()});
+        ASSERT_TRUE(run_->started()) << run_->err();
+        run_->write_input(GetParam().dialogue);  // typed ahead; the input stays open until close_input()
     }
 
     std::string program() const { return GetParam().program; }
@@ -295,13 +201,13 @@ protected:
             EXPECT_TRUE(run_->running()) << "the report did not wait for a key";
             run_->close_input();
         }
-        EXPECT_EQ(run_->wait_for_exit(5000), 0) << "standard error:\n" << run_->err();
+        EXPECT_EQ(run_->wait_for_exit(5000).status, 0) << "standard error:\n" << run_->err();
     }
 
     fs::path folder_;
     PngImage reference_;
     std::optional<XServer> x_;
-    std::optional<WindowedProgram> run_;
+    std::optional<RunningProgram> run_;
     unsigned long window_ = 0;
 };
 
@@ -344,7 +250,7 @@ TEST_P(ProgramWindow, end_of_input_does_not_end_the_wait_in_a_window) {
     EXPECT_TRUE(run_->running()) << "the chart closed at the end of the input";
     ASSERT_TRUE(x_->focus(window));
     ASSERT_TRUE(x_->type_keys("Return"));
-    EXPECT_EQ(run_->wait_for_exit(5000), 0) << "standard error:\n" << run_->err();
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0) << "standard error:\n" << run_->err();
 }
 
 TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait_goes_on) {
@@ -401,9 +307,9 @@ TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait
 TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
     ASSERT_NE(see_the_chart(), 0u);
     x_->stop();
-    const int status = run_->wait_for_exit(5000);
-    EXPECT_NE(status, -1) << "still running after the X server went away";
-    EXPECT_NE(status, 0);
+    const ProgramEnd end = run_->wait_for_exit(5000);
+    EXPECT_TRUE(end.ended) << "still running after the X server went away";
+    EXPECT_NE(end.status, 0);
     EXPECT_NE(run_->err().find("X connection"), std::string::npos) << run_->err();
 }
 

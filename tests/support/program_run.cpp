@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,39 @@
 #include <gtest/gtest.h>
 
 extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int slice_ms = 10;  // longest poll between two looks at whether the wait is over
+
+int milliseconds_until(Clock::time_point deadline) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+}
+
+// "NAME=value" texts: the test's environment without the variables that choose a display or
+// the PNG output, then the additions.
+std::vector<std::string> program_environment(const Environment& additions) {
+    Environment variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        auto eq = text.find('=');
+        if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PLOTFRAME_PNG", "SDL_VIDEODRIVER"}) variables.erase(name);
+    for (const auto& [name, value] : additions) variables[name] = value;
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
+    return texts;
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
 
 std::string program_path(const std::string& program) { return std::string(PROGRAMS_DIR) + "/" + program; }
 
@@ -28,89 +64,182 @@ std::string temporary_path(const std::string& name) {
     return path.string();
 }
 
-RunResult run_program(const std::string& program, const std::string& input,
-                      const std::map<std::string, std::string>& environment, int time_limit_seconds) {
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        auto eq = text.find('=');
-        if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    variables.erase("DISPLAY");
-    variables.erase("WAYLAND_DISPLAY");
-    variables.erase("PLOTFRAME_PNG");
-    for (const auto& [name, value] : environment) variables[name] = value;
-    std::vector<std::string> texts;
-    for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
+RunningProgram::RunningProgram(const std::string& program, const ProgramStart& start) {
+    signal(SIGPIPE, SIG_IGN);  // a write to a program that has gone fails with EPIPE instead
+    std::vector<std::string> texts = program_environment(start.environment);
     std::vector<char*> envp;
     for (auto& text : texts) envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
+        err_ = std::string("cannot make pipes: ") + std::strerror(errno);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
     char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
     close(out[1]);
     close(err[1]);
-    RunResult result;
+    input_ = in[1];
+    input_read_end_ = in[0];
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+    if (!start.input_readable || spawned != 0) close_fd(input_read_end_);
     if (spawned != 0) {
-        close(in[1]);
-        close(out[0]);
-        close(err[0]);
-        result.err = "cannot start " + path + ": " + std::strerror(spawned);
-        return result;
+        pid_ = -1;
+        close_fd(input_);
+        close_fd(out_fd_);
+        close_fd(err_fd_);
+        err_ = "cannot start " + path + ": " + std::strerror(spawned);
     }
+}
 
-    // Feed the input and collect both outputs together, so that neither side blocks the other.
-    signal(SIGPIPE, SIG_IGN);
-    std::size_t written = 0;
-    int to_child = in[1];
-    if (input.empty()) {
-        close(to_child);
-        to_child = -1;
+RunningProgram::~RunningProgram() {
+    close_input();
+    close_fd(input_read_end_);
+    if (pid_ > 0 && !end_.ended) {
+        kill(pid_, SIGKILL);
+        reap(0);
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_seconds);
-    bool out_open = true, err_open = true, killed = false;
-    while (out_open || err_open) {
-        pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0},
-                         {to_child, POLLOUT, 0}};
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        if (left <= 0) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        if (poll(fds, 3, left) < 0) continue;
-        char buffer[65536];
-        for (int k = 0; k < 2; ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLHUP))) continue;
-            ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-            if (n > 0) (k == 0 ? result.out : result.err).append(buffer, std::size_t(n));
-            else (k == 0 ? out_open : err_open) = false;
-        }
-        if (to_child >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t n = write(to_child, input.data() + written, input.size() - written);
-            if (n > 0) written += std::size_t(n);
-            if (n < 0 || written == input.size()) {
-                close(to_child);
-                to_child = -1;
-            }
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+}
+
+// One poll of the outputs (and of the input while `input` has bytes to go), waiting up to
+// wait_ms; moves what is ready. True when anything moved or ended.
+bool RunningProgram::transfer(int wait_ms, std::string_view& input) {
+    pollfd fds[3] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}, {input.empty() ? -1 : input_, POLLOUT, 0}};
+    if (poll(fds, 3, wait_ms) <= 0) return false;
+    char buffer[65536];
+    for (int k = 0; k < 2; ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        int& fd = k == 0 ? out_fd_ : err_fd_;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) (k == 0 ? out_ : err_).append(buffer, std::size_t(n));
+        else if (n == 0 || errno != EINTR) close_fd(fd);
+    }
+    if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
+        const ssize_t n = write(input_, input.data(), input.size());
+        if (n > 0) input.remove_prefix(std::size_t(n));
+        else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            close_input();
+            input = {};
         }
     }
-    if (to_child >= 0) close(to_child);
-    close(out[0]);
-    close(err[0]);
+    return true;
+}
+
+void RunningProgram::drain() {
+    std::string_view none;
+    while ((out_fd_ >= 0 || err_fd_ >= 0) && transfer(0, none)) {
+    }
+}
+
+// Moves input and output until done() holds or timeout_ms passes; done()'s last value.
+template <typename Done>
+bool RunningProgram::pump(int timeout_ms, std::string_view& input, Done done) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        const int left = milliseconds_until(deadline);
+        if (left <= 0) return false;
+        transfer(std::min(left, slice_ms), input);
+    }
+}
+
+void RunningProgram::reap(int options) {
+    if (pid_ <= 0 || end_.ended) return;
     int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    result.status = (!killed && WIFEXITED(wait_status)) ? WEXITSTATUS(wait_status) : -1;
+    rusage usage{};
+    if (wait4(pid_, &wait_status, options, &usage) != pid_) return;
+    end_.ended = true;
+    end_.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    end_.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    end_.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool RunningProgram::write_input(std::string_view text, int timeout_ms) {
+    if (input_ < 0) return false;
+    pump(timeout_ms, text, [&] { return text.empty() || input_ < 0; });
+    return text.empty() && input_ >= 0;
+}
+
+void RunningProgram::close_input() { close_fd(input_); }
+
+std::string RunningProgram::unread_input() {
+    std::string left;
+    pollfd ready{input_read_end_, POLLIN, 0};
+    char buffer[4096];
+    while (input_read_end_ >= 0 && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+        const ssize_t n = read(input_read_end_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        left.append(buffer, std::size_t(n));
+    }
+    return left;
+}
+
+bool RunningProgram::running() {
+    reap(WNOHANG);
+    return started() && !end_.ended;
+}
+
+bool RunningProgram::send(int signal) { return running() && kill(pid_, signal) == 0; }
+
+ProgramEnd RunningProgram::wait_for_exit(int timeout_ms) {
+    std::string_view none;
+    pump(timeout_ms, none, [&] { return !running(); });
+    return end_;
+}
+
+const std::string& RunningProgram::out() {
+    drain();
+    return out_;
+}
+
+const std::string& RunningProgram::err() {
+    drain();
+    return err_;
+}
+
+bool RunningProgram::read_until(const std::string& text, int timeout_ms) {
+    std::string_view none;
+    return pump(timeout_ms, none, [&] { return out_.find(text) != std::string::npos || out_fd_ < 0; }) &&
+           out_.find(text) != std::string::npos;
+}
+
+bool RunningProgram::wait_for_output(int timeout_ms) {
+    std::string_view none;
+    return pump(timeout_ms, none, [&] { return !out_.empty() || out_fd_ < 0; });
+}
+
+bool RunningProgram::read_to_end(int timeout_ms) {
+    std::string_view none;
+    return pump(timeout_ms, none, [&] { return out_fd_ < 0 && err_fd_ < 0; });
+}
+
+RunResult run_program(const std::string& program, const std::string& input, const Environment& environment,
+                      int time_limit_seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(time_limit_seconds);
+    RunningProgram run(program, {.environment = environment});
+    // A program that stops reading before the end of the text (it has ended) gets no more.
+    run.write_input(input, milliseconds_until(deadline));
+    run.close_input();
+    ProgramEnd end;
+    if (run.read_to_end(milliseconds_until(deadline))) end = run.wait_for_exit(milliseconds_until(deadline));
+    RunResult result;
+    result.status = end.ended ? end.status : -1;
+    result.out = run.out();
+    result.err = run.err();
     return result;
 }

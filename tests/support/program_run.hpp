@@ -2,13 +2,26 @@
 //
 // Usage:  RunResult r = run_program("freqchar", "1\n0 0 1 1 0 0 1\n\n", {{"PLOTFRAME_PNG", png}});
 //         EXPECT_EQ(r.status, 0);  EXPECT_EQ(r.out, "...");
-// The program gets the text on standard input (then end of input), its standard output and
-// standard error are captured, and it runs with DISPLAY unset unless the environment given
-// sets it. A program still running after the time limit is killed and reported as status -1.
+// or, for a program the test talks to while it runs:
+//         RunningProgram run("transient", {.environment = {{"PLOTFRAME_PNG", png}}});
+//         run.write_input("\n");  run.read_until("eps=", 5000);  run.send(SIGINT);
+//         ProgramEnd end = run.wait_for_exit(5000);  EXPECT_EQ(end.status, 255);
+// Every program starts with the test's own environment less DISPLAY, WAYLAND_DISPLAY,
+// PLOTFRAME_PNG and SDL_VIDEODRIVER, plus the variables given (which may set those again).
+// Its standard input is a pipe that stays open until close_input() (run_program: until the
+// text is written); standard output and standard error are captured through pipes.
+// Errors: a program that cannot be started gives started() = false and the reason in err().
+// Limits: output is taken in only while the test calls into the object; a program writing more
+// than a pipe holds (64 KiB) in between waits for it. SIGPIPE is ignored in the test process.
 #pragma once
+
+#include <sys/types.h>
 
 #include <map>
 #include <string>
+#include <string_view>
+
+using Environment = std::map<std::string, std::string>;  // variable name → value
 
 struct RunResult {
     int status = -1;   // exit status, or -1 when it did not exit normally
@@ -16,9 +29,63 @@ struct RunResult {
     std::string err;   // standard error
 };
 
-RunResult run_program(const std::string& program, const std::string& input,
-                      const std::map<std::string, std::string>& environment = {},
+// Runs the program on the text as its whole input (then end of input) and collects its output.
+// A program still running after the time limit is killed and reported as status -1.
+RunResult run_program(const std::string& program, const std::string& input, const Environment& environment = {},
                       int time_limit_seconds = 20);
+
+struct ProgramStart {
+    Environment environment{};    // added to the test's environment, as above
+    std::string folder{};         // the program's current folder; empty: the test's own
+    bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
+};
+
+struct ProgramEnd {
+    bool ended = false;      // false: still running when the wait ran out
+    int status = -1;         // exit status; -1 when a signal ended the program
+    int signal = 0;          // the signal that ended the program, 0 when it exited
+    double cpu_seconds = 0;  // processor time it used, user and system together
+};
+
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& program, const ProgramStart& start = {});
+    ~RunningProgram();  // closes the input; a program still running is killed (SIGKILL)
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+
+    // Standard input. write_input() is true once all of the text is in the pipe; a write the
+    // program refuses (its input closed) closes the input.
+    bool write_input(std::string_view text, int timeout_ms = 5000);
+    void close_input();
+    std::string unread_input();  // what is in the pipe that the program has not read (input_readable)
+
+    // The process.
+    bool running();                            // not yet ended
+    bool send(int signal);                     // false once the program has ended
+    ProgramEnd wait_for_exit(int timeout_ms);  // how it ended, or ended = false
+
+    // Standard output and error, taken in as they come.
+    const std::string& out();                                  // standard output so far
+    const std::string& err();                                  // standard error so far
+    bool read_until(const std::string& text, int timeout_ms);  // standard output holds text
+    bool wait_for_output(int timeout_ms);  // standard output has something to read, or has ended
+    bool read_to_end(int timeout_ms);      // both outputs ended (every writer closed them)
+
+private:
+    template <typename Done>
+    bool pump(int timeout_ms, std::string_view& input, Done done);
+    bool transfer(int wait_ms, std::string_view& input);
+    void drain();
+    void reap(int options);
+
+    pid_t pid_ = -1;
+    int input_ = -1, input_read_end_ = -1, out_fd_ = -1, err_fd_ = -1;
+    std::string out_, err_;
+    ProgramEnd end_;
+};
 
 std::string program_path(const std::string& program);  // bin/<program> of the build folder
 std::string temporary_path(const std::string& name);    // a fresh path in the test's own folder
