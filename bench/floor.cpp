@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "canvas.hpp"
-#include "png_driver.hpp"
+#include "graphics/canvas.hpp"
+#include "graphics/drivers/png_driver.hpp"
 
 Canvas canvas;  // every pixel colour 0, as the screen is before anything is drawn
 

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "plotframe/cp866.hpp"
-#include "reader.hpp"
+#include "console/reader.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // canvas_test.cpp — pixels, lines, the dotted style and text on the 640 × 200 canvas.
-#include "canvas.hpp"
+#include "graphics/canvas.hpp"
 
-#include "font.hpp"
+#include "graphics/font.hpp"
 #include "plotframe/cp866.hpp"
 
 #include <gtest/gtest.h>

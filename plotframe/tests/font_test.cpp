@@ -1,5 +1,5 @@
 // font_test.cpp — the generated 8 × 8 code page 866 glyph table.
-#include "font.hpp"
+#include "graphics/font.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "canvas.hpp"
+#include "graphics/canvas.hpp"
 
 namespace {
 struct MessageCase {

@@ -1,6 +1,6 @@
 // png_driver_test.cpp — the written file read back with libpng: header, palette, every pixel,
 // and what is left on disk when writing fails.
-#include "png_driver.hpp"
+#include "graphics/drivers/png_driver.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-#include "palette.hpp"
+#include "base/palette.hpp"
 
 namespace fs = std::filesystem;
 

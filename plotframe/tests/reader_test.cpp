@@ -1,5 +1,5 @@
 // Console input read by the dialogue rules, from real files standing in for standard input.
-#include "reader.hpp"
+#include "console/reader.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // terminal model that knows the few sequences a terminal has to obey here (cursor position,
 // erase display, colours, cursor shown or hidden), and what it then shows is compared with the
 // screen cell by cell.
-#include "screen_renderer.hpp"
+#include "console/screen_renderer.hpp"
 
 #include "plotframe/cp866.hpp"
 

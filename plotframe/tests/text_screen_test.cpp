@@ -1,6 +1,6 @@
 // text_screen_test.cpp — the 80 × 25 text screen: window, cursor, wrapping, scrolling and the
 // attribute, checked cell by cell.
-#include "text_screen.hpp"
+#include "console/text_screen.hpp"
 
 #include "plotframe/cp866.hpp"
 

@@ -1,6 +1,6 @@
 // window_driver_test.cpp — a real window on the X display named by DISPLAY (skipped without
 // one): its shape, and what wait() makes of window events and of the watched descriptor.
-#include "window_driver.hpp"
+#include "graphics/drivers/window_driver.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

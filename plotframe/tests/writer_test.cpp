@@ -1,5 +1,5 @@
 // Number formats of the console's writes.
-#include "writer.hpp"
+#include "console/writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "writer.hpp"
+#include "console/writer.hpp"
 
 #include <unistd.h>
 
 #include <charconv>
 
-#include "descriptor.hpp"
-#include "exit_path.hpp"
+#include "process/write_all.hpp"
+#include "process/exit_path.hpp"
 #include "plotframe/console.hpp"
-#include "terminal.hpp"
-#include "text_screen.hpp"
+#include "process/terminal.hpp"
+#include "console/text_screen.hpp"
 
 namespace {
 std::string pending;  // UTF-8 bytes not yet written to standard output

@@ -1,4 +1,4 @@
-#include "descriptor.hpp"
+#include "process/write_all.hpp"
 
 #include <unistd.h>
 

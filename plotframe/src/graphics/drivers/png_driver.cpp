@@ -1,6 +1,6 @@
 // png_driver.cpp — the canvas as a 4-bit palette PNG, written to a temporary file beside the
 // target and renamed over it, so the target is either the old file or the whole new image.
-#include "png_driver.hpp"
+#include "graphics/drivers/png_driver.hpp"
 
 #include <fcntl.h>
 #include <png.h>
@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "descriptor.hpp"
-#include "palette.hpp"
+#include "process/write_all.hpp"
+#include "base/palette.hpp"
 
 namespace {
 

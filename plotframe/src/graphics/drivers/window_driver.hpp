@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "canvas.hpp"
+#include "graphics/canvas.hpp"
 
 enum class WaitEvent {
     input_ready,  // the watched descriptor can be read

@@ -1,4 +1,4 @@
-#include "screen_renderer.hpp"
+#include "console/screen_renderer.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "descriptor.hpp"
-#include "palette.hpp"
+#include "process/write_all.hpp"
+#include "base/palette.hpp"
 #include "plotframe/cp866.hpp"
-#include "writer.hpp"
+#include "console/writer.hpp"
 
 namespace {
 // "\x1b[row;columnH": moves the terminal's cursor to a cell, both 1-based.

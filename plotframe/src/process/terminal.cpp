@@ -1,11 +1,11 @@
-#include "terminal.hpp"
+#include "process/terminal.hpp"
 
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "exit_path.hpp"
-#include "writer.hpp"
+#include "process/exit_path.hpp"
+#include "console/writer.hpp"
 
 namespace {
 termios saved_settings;

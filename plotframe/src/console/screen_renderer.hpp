@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-#include "text_screen.hpp"
+#include "console/text_screen.hpp"
 
 struct TerminalSize {
     int rows = TextScreen::rows, columns = TextScreen::columns;

@@ -1,14 +1,14 @@
-#include "text_screen.hpp"
+#include "console/text_screen.hpp"
 
 #include <poll.h>
 #include <unistd.h>
 
-#include "exit_path.hpp"
+#include "process/exit_path.hpp"
 #include "plotframe/console.hpp"
-#include "reader.hpp"
-#include "screen_renderer.hpp"
-#include "terminal.hpp"
-#include "writer.hpp"
+#include "console/reader.hpp"
+#include "console/screen_renderer.hpp"
+#include "process/terminal.hpp"
+#include "console/writer.hpp"
 
 void TextScreen::set_window(int left, int top, int right, int bottom) {
     if (left < 1 || left > right || right > columns || top < 1 || top > bottom || bottom > rows) return;

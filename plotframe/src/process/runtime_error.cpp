@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "exit_path.hpp"
-#include "writer.hpp"
+#include "process/exit_path.hpp"
+#include "console/writer.hpp"
 
 void runtime_error(int number, std::source_location where) {
     char digits[8];

@@ -1,5 +1,5 @@
 // font.cpp — the glyph table, generated at build time by fontgen into font_glyphs.inc.
-#include "font.hpp"
+#include "graphics/font.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// descriptor.hpp — writing a whole buffer to a file descriptor.
+// write_all.hpp — writing a whole buffer to a file descriptor.
 //
 // Usage:  if (!write_all(STDOUT_FILENO, bytes)) lost = errno;
 // Errors: false when a write fails or writes nothing (errno then tells why, EIO for a write of

@@ -1,6 +1,6 @@
 // window_driver.cpp — the SDL2 window: a 640 × 200 texture stretched over a 640 × 480 logical
 // screen, and a wait that pumps window events while it watches one descriptor.
-#include "window_driver.hpp"
+#include "graphics/drivers/window_driver.hpp"
 
 #include <cstdlib>
 
@@ -17,8 +17,8 @@
 #include <ctime>
 #include <string_view>
 
-#include "palette.hpp"
-#include "png_driver.hpp"
+#include "base/palette.hpp"
+#include "graphics/drivers/png_driver.hpp"
 
 namespace {
 

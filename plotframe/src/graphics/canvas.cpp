@@ -4,9 +4,9 @@
 // runs in 64-bit (or, for a line's minor coordinate, 128-bit) integers, and loops only visit
 // the steps or font pixels that can land on the canvas, so a far-off shape costs no more than
 // a visible one.
-#include "canvas.hpp"
+#include "graphics/canvas.hpp"
 
-#include "font.hpp"
+#include "graphics/font.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,13 +1,13 @@
-#include "exit_path.hpp"
+#include "process/exit_path.hpp"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "screen_renderer.hpp"
-#include "terminal.hpp"
-#include "writer.hpp"
+#include "console/screen_renderer.hpp"
+#include "process/terminal.hpp"
+#include "console/writer.hpp"
 
 namespace {
 void (*screen_finisher)() = nullptr;

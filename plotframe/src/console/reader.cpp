@@ -1,4 +1,4 @@
-#include "reader.hpp"
+#include "console/reader.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "descriptor.hpp"
-#include "exit_path.hpp"
+#include "process/write_all.hpp"
+#include "process/exit_path.hpp"
 #include "plotframe/console.hpp"
-#include "terminal.hpp"
-#include "writer.hpp"
+#include "process/terminal.hpp"
+#include "console/writer.hpp"
 
 namespace {
 constexpr char end_of_input_marker = 26;  // Ctrl-Z

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "canvas.hpp"
-#include "exit_path.hpp"
+#include "graphics/canvas.hpp"
+#include "process/exit_path.hpp"
 #include "plotframe/console.hpp"
-#include "png_driver.hpp"
-#include "reader.hpp"
-#include "terminal.hpp"
-#include "window_driver.hpp"
-#include "writer.hpp"
+#include "graphics/drivers/png_driver.hpp"
+#include "console/reader.hpp"
+#include "process/terminal.hpp"
+#include "graphics/drivers/window_driver.hpp"
+#include "console/writer.hpp"
 
 namespace {
 enum class Driver { closed, image, window };

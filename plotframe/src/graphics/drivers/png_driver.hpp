@@ -9,6 +9,6 @@
 
 #include <string>
 
-#include "canvas.hpp"
+#include "graphics/canvas.hpp"
 
 bool write_png(const Canvas& canvas, const std::string& path, std::string& why);
