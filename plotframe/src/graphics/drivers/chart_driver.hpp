@@ -1,0 +1,51 @@
+// chart_driver.hpp — a way to show or keep the chart: the interface every graphics driver
+// implements, and the opener each driver file offers.
+//
+// Usage:  std::unique_ptr<ChartDriver> driver = open_window_driver({"freqchar", canvas});
+//         if (!driver) ...;                       // not available here: try the next driver
+//         driver->show();                         // the canvas as it is now
+//         while (driver->wait(STDIN_FILENO, 20) == ChartEvent::timeout) check_interrupt();
+//         std::string why;  if (!driver->close(why)) report(why);
+// The graphics screen (graph.cpp) owns the canvas and picks a driver from its selection table;
+// a driver only reads the canvas. Adding a driver is a file with an opener and one line in the
+// table.
+// Errors: an opener returns nullptr when the driver cannot work here (no display, no terminal,
+// a library missing); close() and finish_at_exit() return false with a readable reason when
+// what the driver keeps (a file) could not be written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "graphics/canvas.hpp"
+
+enum class ChartEvent {
+    input_ready,  // the watched descriptor can be read
+    enter,        // Enter in the chart (or a window's close button): ends the wait for Enter
+    timeout,      // the time ran out, or a signal arrived: the caller looks at its flags
+};
+
+class ChartDriver {
+public:
+    virtual ~ChartDriver() = default;
+
+    // Whether the chart itself takes Enter: the console then waits on the driver, and the end
+    // of standard input does not end the wait for Enter. A file driver says false.
+    virtual bool takes_enter() const = 0;
+    virtual void show() = 0;  // draws the canvas as it is now
+    // Waits up to timeout_ms for Enter in the chart or input on watch_fd (< 0: none).
+    virtual ChartEvent wait(int watch_fd, int timeout_ms) = 0;
+    // CloseGraph: the chart is done with (a file written, a window closed, a terminal picture
+    // left behind with the cursor below it).
+    virtual bool close(std::string& why) = 0;
+    // The program ends with the chart open (a run-time error, Ctrl-C, a signal): keep what is
+    // kept (a file), leave the terminal sane, and nothing that could block (a lost display).
+    virtual bool finish_at_exit(std::string& why) = 0;
+};
+
+struct ChartRequest {
+    std::string title;     // the program's name: window title, snapshot names
+    const Canvas& canvas;  // read-only, lives as long as the program
+};
+
+using ChartDriverOpener = std::unique_ptr<ChartDriver> (*)(const ChartRequest& request);

@@ -1,0 +1,46 @@
+// platform.hpp — what the console needs of the system it runs on: standard input and output,
+// waiting for input, and the terminal's modes and size. One unit implements it per platform
+// (posix_platform.cpp for Linux and macOS; a browser build brings its own); nothing above it
+// calls read(), poll(), write() or termios on the standard descriptors directly.
+//
+// Usage:  if (wait_for_input(20) == InputReadiness::ready) n = read_input(bytes, sizeof bytes);
+//         enter_key_mode();  ... read keys ...  leave_key_mode();
+//         write_standard_output(utf8);
+// Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
+// (EINTR when a signal broke the read: the caller looks at its flags and reads again);
+// write_* return false with errno set when the bytes could not all be written.
+// Key mode turns off the terminal's line editing, echo and signal keys, so that the line
+// editor sees Backspace, Escape, Ctrl-C, Ctrl-D and Ctrl-Z as bytes; key test mode turns off
+// only line editing and echo (a key counts at once, stays unread; Ctrl-C is still a signal);
+// leave_key_mode() gives back line editing and signals with the echo kept off, and
+// restore_terminal() the settings found when key mode was first entered.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+enum class InputReadiness {
+    ready,        // a read will not block (bytes, the end of input, or an error to report)
+    timeout,
+    interrupted,  // a signal arrived while waiting
+};
+
+long read_input(char* buffer, std::size_t size);
+InputReadiness wait_for_input(int timeout_ms);  // timeout_ms < 0: no limit
+bool write_standard_output(std::string_view bytes);
+bool write_standard_error(std::string_view bytes);
+bool write_to_keyboard_terminal(std::string_view bytes);  // the terminal the keys come from (echo)
+
+bool input_is_terminal();
+bool output_is_terminal();
+
+struct TerminalSize {
+    int rows = 25, columns = 80;       // 80 × 25 when the terminal does not tell
+    int pixel_width = 0, pixel_height = 0;  // 0 when the terminal does not tell
+};
+TerminalSize terminal_size();           // of standard output
+
+void enter_key_mode();
+void enter_key_test_mode();
+void leave_key_mode();
+void restore_terminal();                // async-signal-safe
