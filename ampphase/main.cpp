@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "plotframe/command_line.hpp"
 #include "plotframe/console.hpp"
 #include "plotframe/graph.hpp"
 
@@ -22,7 +23,15 @@ const std::array<std::string_view, 8> AmplitudeMLabels = {"", "0", " ", "0.4", "
 const std::array<std::string_view, 6> FrequencyWLabels = {"", "2", "4", "6", "8", "10"};
 const std::array<std::string_view, 4> PhaseFLabels = {"", "0", "-90", "-180"};  // degrees
 
-int main() {
+// What --help says the program is.
+const std::string_view about =
+    "Plots the amplitude and the phase frequency characteristics of the fixed system\n"
+    "W(s) = (0.202·s + 0.405) / (0.18·s³ + 0.9·s² + 1.2025·s + 0.405), for w from 0 to 10.\n"
+    "Enter closes the chart.\n";
+
+int main(int argc, char* argv[]) {
+    handle_command_line(argc, argv, about);
+
     // The fixed system
     A0 = 0.18;
     A1 = 0.9;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "plotframe/command_line.hpp"
 #include "plotframe/console.hpp"
 #include "plotframe/graph.hpp"
 
@@ -26,7 +27,16 @@ const std::array<std::string_view, 6> RealPartWLabels = {"", "2", "4", "6", "8",
 const std::array<std::string_view, 9> AmpPhaseRLabels = {"", "-0.2", " ", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2"};
 const std::array<std::string_view, 5> AmpPhaseILabels = {"", "-0.2", "-0.4", "-0.6", "-0.8"};
 
-int main() {
+// What --help says the program is.
+const std::string_view about =
+    "Asks whether the system is closed or open and for the seven coefficients of\n"
+    "W(s) = (B1·s² + B2·s + B3) / (A0·s³ + A1·s² + A2·s + A3), then plots the real part\n"
+    "of W(jw) and the amplitude-phase characteristic for w from 0 to 10.\n"
+    "The dialogue is in Russian; Enter closes the chart.\n";
+
+int main(int argc, char* argv[]) {
+    handle_command_line(argc, argv, about);
+
     // Dialogue: the system type, then the seven coefficients (one per line or several to a line)
     write_text(cp866("Выберите систему:"));
     write_line_end();

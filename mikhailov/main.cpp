@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "plotframe/command_line.hpp"
 #include "plotframe/console.hpp"
 #include "plotframe/graph.hpp"
 
@@ -21,7 +22,16 @@ const std::array<std::string_view, 19> HodographPLabels = {
 const std::array<std::string_view, 11> HodographQLabels = {
     "", "3", "2", "1", " ", "-1", "-2", "-3", "-4", "-5", "-6"};  // entries 1 to 10: Q = 3 to -6
 
-int main() {
+// What --help says the program is.
+const std::string_view about =
+    "Asks for the coefficients of the polynomial A0·s³ + A1·s² + A2·s + A3, tests the\n"
+    "system for stability by the Hurwitz condition A1·A2 > A0·A3, and shows a system\n"
+    "that passes as its Mikhailov hodograph, for w from 0 to 12.9.\n"
+    "The dialogue is in Russian; Enter closes the chart.\n";
+
+int main(int argc, char* argv[]) {
+    handle_command_line(argc, argv, about);
+
     // Dialogue: coefficients and stability test, again while the answer is Y
     for (;;) {
         write_text(cp866("Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке"));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "plotframe/command_line.hpp"
 #include "plotframe/console.hpp"
 #include "plotframe/graph.hpp"
 
@@ -19,7 +20,16 @@ const std::array<std::string_view, 6> TransientXLabels = {"", "0.2", "0.4", "0.6
 const std::array<std::string_view, 11> TransientTLabels = {"0", "1", "2", "3", "4", "5",
                                                            "6", "7", "8", "9", "10"};
 
-int main() {
+// What --help says the program is.
+const std::string_view about =
+    "Plots the step response of a fixed closed-loop control system, the input X0 and\n"
+    "the output X1 for t from 0 to 10 s, then lists X1 at every whole second with X0\n"
+    "and the final error eps in a coloured text window until a key is pressed.\n"
+    "Enter closes the chart.\n";
+
+int main(int argc, char* argv[]) {
+    handle_command_line(argc, argv, about);
+
     // Console set-up, then open the screen
     use_text_console();
     if (!open_chart_screen(".\\bgi")) return 0;

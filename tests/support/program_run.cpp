@@ -90,8 +90,11 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
-    char* argv[] = {path.data(), nullptr};
-    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    std::vector<std::string> words = start.arguments;
+    std::vector<char*> argv{path.data()};
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

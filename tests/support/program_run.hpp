@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using Environment = std::map<std::string, std::string>;  // variable name → value
 
@@ -37,6 +38,7 @@ RunResult run_program(const std::string& program, const std::string& input, cons
 struct ProgramStart {
     Environment environment{};    // added to the test's environment, as above
     std::string folder{};         // the program's current folder; empty: the test's own
+    std::vector<std::string> arguments{};  // after the program's name; none by default
     bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
 };
 

@@ -1,0 +1,115 @@
+// The command line of each program as a user meets it: --help and --version answer on standard
+// output and end the program before anything else happens; any other argument is refused with
+// one line that points to --help. Without arguments the programs run as the other tests show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_run.hpp"
+
+namespace {
+struct Answer {
+    int status = -1;
+    std::string out, err;
+    bool png_written = false;
+};
+
+// Runs the program with the arguments, its input left open and PLOTFRAME_PNG set: a program
+// that went on to its dialogue or chart would wait for input (and end by the time limit) or
+// write the PNG.
+Answer run_with(const std::string& program, const std::vector<std::string>& arguments) {
+    const std::string png = temporary_path(program + ".png");
+    RunningProgram run(program, {.environment = {{"PLOTFRAME_PNG", png}}, .arguments = arguments});
+    Answer answer;
+    if (!run.started()) {
+        answer.err = run.err();
+        return answer;
+    }
+    ProgramEnd end = run.wait_for_exit(5000);
+    run.read_to_end(5000);
+    answer.status = end.ended ? end.status : -1;
+    answer.out = run.out();
+    answer.err = run.err();
+    answer.png_written = std::filesystem::exists(png);
+    return answer;
+}
+
+struct Program {
+    std::string name;
+    std::string subject;  // words its description must hold
+};
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+std::string named_by_program(const testing::TestParamInfo<Program>& test) { return test.param.name; }
+
+class CommandLine : public testing::TestWithParam<Program> {};
+
+TEST_P(CommandLine, help_gives_usage_description_and_options_on_standard_output) {
+    const Program& p = GetParam();
+    Answer a = run_with(p.name, {"--help"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.err, "");
+    EXPECT_FALSE(a.png_written);
+    EXPECT_TRUE(a.out.starts_with("Usage: " + p.name + " [--help | --version]\n")) << a.out;
+    EXPECT_NE(a.out.find(p.subject), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("\n  --help "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("\n  --version "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("PLOTFRAME_PNG"), std::string::npos) << a.out;
+    EXPECT_TRUE(a.out.ends_with("Full documentation: man " + p.name + "\n")) << a.out;
+    EXPECT_EQ(a.out.find('\r'), std::string::npos) << "help lines end in LF alone, as a shell's do";
+}
+
+TEST_P(CommandLine, version_names_the_program_package_and_version) {
+    const Program& p = GetParam();
+    Answer a = run_with(p.name, {"--version"});
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, p.name + " (" PACKAGE_NAME ") " PACKAGE_VERSION "\n");
+    EXPECT_EQ(a.err, "");
+    EXPECT_FALSE(a.png_written);
+}
+
+TEST_P(CommandLine, the_first_argument_decides) {
+    const Program& p = GetParam();
+    Answer help = run_with(p.name, {"--help", "--version"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: ")) << help.out;
+    Answer version = run_with(p.name, {"--version", "--bogus"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, p.name + " (" PACKAGE_NAME ") " PACKAGE_VERSION "\n");
+    Answer refused = run_with(p.name, {"--bogus", "--help"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+}
+
+TEST_P(CommandLine, any_other_argument_is_refused_in_one_line_naming_help) {
+    const Program& p = GetParam();
+    struct Case {
+        std::string argument, shown;
+    };
+    const std::vector<Case> cases = {
+        {"--bogus", "--bogus"},
+        {"-h", "-h"},            // no short options
+        {"--hel", "--hel"},      // no abbreviations
+        {"--help=all", "--help=all"},
+        {"chart.png", "chart.png"},  // no operands
+        {"", ""},
+        {"two\nlines", "two?lines"},  // a control character would break the line
+    };
+    for (const Case& c : cases) {
+        Answer a = run_with(p.name, {c.argument});
+        EXPECT_EQ(a.status, 2) << c.shown;
+        EXPECT_EQ(a.out, "") << c.shown;
+        EXPECT_EQ(a.err, p.name + ": unrecognized argument '" + c.shown + "'; try '" + p.name + " --help'\n");
+        EXPECT_FALSE(a.png_written) << c.shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
+                         testing::Values(Program{"transient", "step response"},
+                                         Program{"freqchar", "amplitude-phase characteristic"},
+                                         Program{"ampphase", "amplitude and the phase frequency characteristics"},
+                                         Program{"mikhailov", "Mikhailov hodograph"}),
+                         named_by_program);
+}  // namespace
