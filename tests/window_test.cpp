@@ -316,4 +316,28 @@ TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(program_cases),
                          [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
 
+// A display number no server has (none of its lock file and socket is there).
+std::string display_without_a_server() {
+    for (int number = 4000; number < 4100; ++number) {
+        const std::string digits = std::to_string(number);
+        if (!fs::exists("/tmp/.X" + digits + "-lock") && !fs::exists("/tmp/.X11-unix/X" + digits)) return ":" + digits;
+    }
+    return "";
+}
+
+// A display that does not answer is no display: the program says so in its own words and
+// nothing else, ends normally. (Left to itself SDL would go on to try Wayland, and libwayland,
+// finding no XDG_RUNTIME_DIR, would print a complaint of its own.)
+TEST(DisplayWithoutServer, only_the_program_speaks_graphics_hardware_not_detected) {
+    const std::string display = display_without_a_server();
+    ASSERT_FALSE(display.empty()) << "no free display number in 4000..4099";
+    for (const char* program : {"transient", "ampphase"}) {
+        SCOPED_TRACE(program);
+        RunResult run = run_program(program, "\n", {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", ""}}, 10);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Graphics hardware not detected\r\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 }  // namespace

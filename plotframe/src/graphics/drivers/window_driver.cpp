@@ -148,18 +148,19 @@ struct Window::Sdl {
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
     // Only a desktop session counts as a display: without one SDL would fall back to drawing
     // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        return nullptr;
+    const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     if (!load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
+    // Only the desktops the environment names are tried. Left to itself SDL would try Wayland
+    // after a display that does not answer (libwayland then prints its own complaint about
+    // XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere, where nobody would see
+    // the chart or press Enter in it. A driver named in SDL_VIDEODRIVER overrides this.
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
     if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
-    // A desktop that cannot be reached makes SDL fall back to the console's screen or to drawing
-    // nowhere, where nobody would see the chart or press Enter in it. A driver asked for by name
-    // in SDL_VIDEODRIVER is taken as it is.
-    std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
-    if (video != "x11" && video != "wayland" && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
 
     int width, height;
     initial_size(width, height);
