@@ -1,7 +1,8 @@
 // The four programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
-// status 0; Ctrl+S saves the canvas in the current folder.
+// status 0; Ctrl+S saves the canvas in the current folder; the program draws the window in its
+// one thread.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -48,6 +49,16 @@ bool eventually(Condition condition, int timeout_ms) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// The threads of a running process.
+int threads_of(pid_t pid) {
+    int count = 0;
+    std::error_code error;
+    for (auto task = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+         task != fs::directory_iterator(); task.increment(error))
+        ++count;
+    return count;
 }
 
 // Where the canvas lies in a window of the given size: the largest 4:3 area, centred, with
@@ -297,6 +308,17 @@ TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait
     // Saving does not end the wait: the window stays until Enter.
     EXPECT_TRUE(run_->running());
     EXPECT_NE(x_->wait_for_window(program(), 0), 0u);
+    ASSERT_TRUE(x_->type_keys("Return"));
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// A 640 × 200 picture needs no GPU: the program draws its window itself, in its one thread (an
+// OpenGL renderer on a software GL starts a pool of threads and takes a tenth of a second).
+TEST_P(ProgramWindow, the_chart_is_drawn_by_the_programs_one_thread) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(threads_of(run_->pid()), 1);
+    ASSERT_TRUE(x_->focus(window));
     ASSERT_TRUE(x_->type_keys("Return"));
     expect_the_chart_closed_and_a_normal_end();
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "base/palette.hpp"
@@ -92,6 +93,44 @@ bool load_sdl() {
     return loaded;
 }
 
+// What SDL finds in the environment while it starts, for as long as the object lives; the
+// variables are given back as they were afterwards.
+// - SDL connects to the D-Bus session bus at start; without an address libdbus would fork
+//   dbus-launch to start a bus. The window needs nothing from the bus: an address of an unknown
+//   kind makes the connection fail at once. A bus address that is given is used.
+// - Xlib's input method reads the locale's whole compose table at start (some 12 ms, a quarter
+//   of the time to the first frame). Compose sequences only make text, and the window reads keys,
+//   not text: the table read is an empty one.
+class StartEnvironment {
+public:
+    StartEnvironment() {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) replace(bus_, "DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        replace(compose_, "XCOMPOSEFILE", "/dev/null");
+    }
+    ~StartEnvironment() {
+        give_back(bus_, "DBUS_SESSION_BUS_ADDRESS");
+        give_back(compose_, "XCOMPOSEFILE");
+    }
+    StartEnvironment(const StartEnvironment&) = delete;
+    StartEnvironment& operator=(const StartEnvironment&) = delete;
+
+private:
+    struct Saved {
+        bool replaced = false;
+        std::optional<std::string> value;  // nullopt: the variable was not set
+    };
+    static void replace(Saved& saved, const char* name, const char* value) {
+        if (const char* old = std::getenv(name)) saved.value = old;
+        saved.replaced = ::setenv(name, value, 1) == 0;
+    }
+    static void give_back(const Saved& saved, const char* name) {
+        if (!saved.replaced) return;
+        if (saved.value) ::setenv(name, saved.value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    Saved bus_, compose_;
+};
+
 // The palette in the texture's pixel format, 0x00RRGGBB.
 constexpr std::array<std::uint32_t, palette.size()> texture_colours = [] {
     std::array<std::uint32_t, palette.size()> result{};
@@ -160,16 +199,23 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
 
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
-    if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    if (StartEnvironment start; sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;  // start in that environment
+    // On X11 a 640 × 200 picture needs no GPU: the software renderer draws it into the window's
+    // shared-memory image at once, where an accelerated renderer would first load the OpenGL
+    // driver (with a software GL, LLVM and a pool of threads) and replace the window by one for
+    // OpenGL. Wayland has no software framebuffer in SDL, so there SDL picks the renderer.
+    const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
+    if (video == "x11") {
+        sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
 
     int width, height;
     initial_size(width, height);
     objects->window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        width, height, SDL_WINDOW_RESIZABLE);
     if (objects->window == nullptr) return nullptr;
-    objects->renderer = sdl.CreateRenderer(objects->window, -1, SDL_RENDERER_ACCELERATED);
-    if (objects->renderer == nullptr)
-        objects->renderer = sdl.CreateRenderer(objects->window, -1, SDL_RENDERER_SOFTWARE);
+    objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
     if (objects->renderer == nullptr) return nullptr;
     if (sdl.RenderSetLogicalSize(objects->renderer, logical_width, logical_height) != 0) return nullptr;
     objects->texture = sdl.CreateTexture(objects->renderer, SDL_PIXELFORMAT_RGB888,

@@ -6,6 +6,8 @@
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
+// On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
+// D-Bus session bus.
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
 // WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
 // or create the window.
