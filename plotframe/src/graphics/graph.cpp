@@ -66,7 +66,8 @@ InputWait wait_with_window(int fd) {
     window->present();
     for (;;) {
         check_interrupt();
-        switch (window->wait(fd, 20)) {
+        // A signal ends the wait at once; one that came just before it began, within a second.
+        switch (window->wait(fd, 1000)) {
             case WaitEvent::input_ready: return InputWait::readable;
             case WaitEvent::enter: return InputWait::line_end;
             case WaitEvent::timeout: break;

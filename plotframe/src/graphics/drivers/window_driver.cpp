@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include <SDL.h>
+// SDL_syswm.h brings Xlib's headers, whose window type is named Window like the class here.
+#define Window XlibWindow
+#include <SDL_syswm.h>
+#undef Window
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -25,7 +29,11 @@ namespace {
 
 constexpr int logical_width = 640;   // the canvas fills this 4:3 area; SDL letterboxes it
 constexpr int logical_height = 480;
-constexpr int event_slice_ms = 10;   // longest stretch spent in poll() between event pumps
+// Longest sleep between event pumps where the display's socket is not known (a driver named in
+// SDL_VIDEODRIVER), and on Wayland, where the socket is watched too but the wait has only been
+// tried on X11: a margin should SDL there need a pump without its socket speaking.
+constexpr int event_slice_ms = 10;
+constexpr int wayland_slice_ms = 250;
 
 // SDL is loaded when the first window opens, not linked: linked, it and the 47 libraries it
 // needs (X11, Wayland, sound, D-Bus, ...) would be loaded and relocated at every start, also by
@@ -51,6 +59,7 @@ struct SdlFunctions {
     decltype(&SDL_RenderCopy) RenderCopy;
     decltype(&SDL_RenderPresent) RenderPresent;
     decltype(&SDL_PollEvent) PollEvent;
+    decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo;
 };
 SdlFunctions sdl;  // filled by load_sdl()
 
@@ -86,11 +95,66 @@ bool load_sdl() {
                            resolve(library, "SDL_RenderClear", sdl.RenderClear) &&
                            resolve(library, "SDL_RenderCopy", sdl.RenderCopy) &&
                            resolve(library, "SDL_RenderPresent", sdl.RenderPresent) &&
-                           resolve(library, "SDL_PollEvent", sdl.PollEvent);
+                           resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
+                           resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
         if (!found) ::dlclose(library);
         return found;
     }();
     return loaded;
+}
+
+// The display's connection, so that a wait can sleep on its socket until the server has
+// something to say. The client library (libX11 or libwayland-client) is the one SDL uses, found
+// among the libraries already loaded, never loaded by us.
+struct DisplaySocket {
+    int fd = -1;                                // -1: not known, the wait sleeps in short slices
+    int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
+    void* library = nullptr;                    // our reference to the client library
+    Display* x11 = nullptr;
+    decltype(&XPending) x_pending = nullptr;
+    wl_display* wayland = nullptr;
+    int (*wayland_flush)(wl_display*) = nullptr;
+
+    // Sends the requests still buffered; true when events came in meanwhile and wait in the
+    // client library's queue, where the socket no longer shows them.
+    bool events_waiting() const {
+        if (x11 != nullptr) return x_pending(x11) > 0;
+        if (wayland != nullptr) wayland_flush(wayland);
+        return false;
+    }
+};
+
+template <typename Function>
+bool resolve_loaded(void*& library, const char* library_name, const char* name, Function& function) {
+    if (library == nullptr) library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    return library != nullptr && resolve(library, name, function);
+}
+
+// The socket of the window's display connection; fd -1 when the video driver is neither X11
+// nor Wayland or its client library cannot be found.
+DisplaySocket display_socket(SDL_Window* window) {
+    DisplaySocket result;
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (sdl.GetWindowWMInfo(window, &info) != SDL_TRUE) return result;
+    if (info.subsystem == SDL_SYSWM_X11) {
+        int (*connection_number)(Display*) = nullptr;
+        if (resolve_loaded(result.library, "libX11.so.6", "XConnectionNumber", connection_number) &&
+            resolve_loaded(result.library, "libX11.so.6", "XPending", result.x_pending)) {
+            result.x11 = info.info.x11.display;
+            result.fd = connection_number(result.x11);
+            result.longest_sleep_ms = -1;
+        }
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        int (*get_fd)(wl_display*) = nullptr;
+        if (resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_get_fd", get_fd) &&
+            resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_flush", result.wayland_flush)) {
+            result.wayland = info.info.wl.display;
+            result.fd = get_fd(result.wayland);
+            result.longest_sleep_ms = wayland_slice_ms;
+        }
+    }
+    return result;
 }
 
 // What SDL finds in the environment while it starts, for as long as the object lives; the
@@ -172,6 +236,7 @@ struct Window::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    DisplaySocket display;
 
     Sdl() = default;
     Sdl(const Sdl&) = delete;
@@ -181,6 +246,7 @@ struct Window::Sdl {
         if (renderer != nullptr) sdl.DestroyRenderer(renderer);
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
+        if (display.library != nullptr) ::dlclose(display.library);
     }
 };
 
@@ -215,6 +281,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     objects->window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        width, height, SDL_WINDOW_RESIZABLE);
     if (objects->window == nullptr) return nullptr;
+    objects->display = display_socket(objects->window);
     objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
     if (objects->renderer == nullptr) return nullptr;
     if (sdl.RenderSetLogicalSize(objects->renderer, logical_width, logical_height) != 0) return nullptr;
@@ -286,15 +353,25 @@ WaitEvent Window::wait(int watch_fd, int timeout_ms) {
                 }
             }
         }
-        if (redraw) present();
+        if (redraw) {
+            present();
+            continue;  // drawing talks to the server, which may have sent events meanwhile
+        }
 
-        // Then the descriptor, in short slices so the window stays responsive.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return WaitEvent::timeout;
-        const int slice = int(std::min<decltype(left)>(left, event_slice_ms));
-        pollfd watched{watch_fd, POLLIN, 0};
-        int ready = ::poll(&watched, watch_fd >= 0 ? 1 : 0, slice);
+        // Then sleep until the display or the descriptor has something, a signal comes, or the
+        // time is up. SDL's queue is empty now; what is left in the client library's queue is
+        // pumped first, as its socket no longer shows it.
+        const DisplaySocket& display = sdl_->display;
+        if (display.events_waiting()) continue;
+        int sleep_ms = display.longest_sleep_ms;
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return WaitEvent::timeout;
+            sleep_ms = int(sleep_ms < 0 ? left : std::min<decltype(left)>(left, sleep_ms));
+        }
+        pollfd watched[] = {{watch_fd, POLLIN, 0}, {display.fd, POLLIN, 0}};  // poll() skips a descriptor < 0
+        int ready = ::poll(watched, 2, sleep_ms);
         if (ready < 0 && errno == EINTR) return WaitEvent::timeout;  // a signal: let the caller look
-        if (ready > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR))) return WaitEvent::input_ready;
+        if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return WaitEvent::input_ready;
     }
 }
