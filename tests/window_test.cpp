@@ -1,15 +1,19 @@
 // The four programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
-// status 0; Ctrl+S saves the canvas in the current folder.
+// status 0; Ctrl+S saves the canvas in the current folder; the program draws the window in its
+// one thread; the waiting chart sleeps, yet Enter and signals end it at once. A display
+// without a server is no display.
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "png_image.hpp"
 #include "program_output.hpp"
@@ -47,6 +52,30 @@ bool eventually(Condition condition, int timeout_ms) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Context switches of every thread of a running process so far, voluntary or not: each one is
+// the process waking up, or being woken.
+long context_switches(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// The threads of a running process.
+int threads_of(pid_t pid) {
+    int count = 0;
+    std::error_code error;
+    for (auto task = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+         task != fs::directory_iterator(); task.increment(error))
+        ++count;
+    return count;
 }
 
 // Where the canvas lies in a window of the given size: the largest 4:3 area, centred, with
@@ -139,10 +168,14 @@ protected:
 
         x_.emplace(XServer::start());
         ASSERT_TRUE(x_->ok()) << x_->why();
-        // The program in window mode on that server, in its own current folder. In a sanitizer
-        // build the programs carry AddressSanitizer: the GL driver that SDL loads and unloads
-        // again leaves allocations no stack can be traced to, so leak reports at exit are
-        // switched off (every other AddressSanitizer check stays on).
+        start_the_program();
+    }
+
+    // The program in window mode on that server, in its own current folder, its dialogue typed
+    // ahead. In a sanitizer build the programs carry AddressSanitizer: the GL driver that SDL
+    // loads and unloads again leaves allocations no stack can be traced to, so leak reports at
+    // exit are switched off (every other AddressSanitizer check stays on).
+    void start_the_program() {
         const char* asan = std::getenv("ASAN_OPTIONS");
         run_.emplace(program(), ProgramStart{.environment = {{"DISPLAY", x_->display_name()},
                                                              {"ASAN_OPTIONS", (asan && *asan ? std::string(asan) + ":" : "") +
@@ -300,6 +333,63 @@ TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait
     expect_the_chart_closed_and_a_normal_end();
 }
 
+// A 640 × 200 picture needs no GPU: the program draws its window itself, in its one thread (an
+// OpenGL renderer on a software GL starts a pool of threads and takes a tenth of a second).
+TEST_P(ProgramWindow, the_chart_is_drawn_by_the_programs_one_thread) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(threads_of(run_->pid()), 1);
+    ASSERT_TRUE(x_->focus(window));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// A chart waiting for Enter sleeps until the display or its input has something for it: it
+// does not wake to look (a wait in 10 ms slices wakes 200 times in 2 s). Enter typed in the
+// window still ends the wait at once, not at the next look.
+TEST_P(ProgramWindow, a_waiting_chart_sleeps_and_enter_wakes_it_at_once) {
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x_->focus(window));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
+    const long before = context_switches(run_->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LE(context_switches(run_->pid()) - before, 8) << "context switches in 2 s of waiting for Enter";
+
+    ASSERT_TRUE(x_->type_keys("Return"));
+    const auto typed = Clock::now();
+    if (GetParam().waits_for_a_key_after_the_chart)
+        EXPECT_TRUE(run_->read_until("eps=", 2000)) << "no data report after Enter";
+    else
+        EXPECT_TRUE(run_->wait_for_exit(2000).ended) << "still running after Enter";
+    EXPECT_LT(Clock::now() - typed, std::chrono::milliseconds(300)) << "Enter was taken late";
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// A sleeping chart still ends at once on a signal: SIGTERM ends the program by that signal,
+// Ctrl-C (SIGINT) with status 255.
+TEST_P(ProgramWindow, a_waiting_chart_ends_at_once_on_sigterm_and_ctrl_c) {
+    struct Case {
+        int signal;
+        int status;   // -1: none, the signal ended the program
+        int dies_of;  // 0: it exited
+    };
+    const Case cases[] = {{SIGTERM, -1, SIGTERM}, {SIGINT, 255, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        if (&c != &cases[0]) start_the_program();  // a new run on the same server
+        ASSERT_NE(see_the_chart(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well asleep
+        const auto sent = Clock::now();
+        ASSERT_TRUE(run_->send(c.signal));
+        const ProgramEnd end = run_->wait_for_exit(2000);
+        EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(300)) << "the signal was acted on late";
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.signal, c.dies_of);
+        EXPECT_EQ(end.status, c.status) << run_->err();
+    }
+}
+
 // The X server going away while the chart waits for Enter (the desktop session ends) makes
 // Xlib end the program with status 1 at once; the exit path must not then hang trying to
 // close the window on the broken connection.
@@ -314,5 +404,29 @@ TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(program_cases),
                          [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+
+// A display number no server has (none of its lock file and socket is there).
+std::string display_without_a_server() {
+    for (int number = 4000; number < 4100; ++number) {
+        const std::string digits = std::to_string(number);
+        if (!fs::exists("/tmp/.X" + digits + "-lock") && !fs::exists("/tmp/.X11-unix/X" + digits)) return ":" + digits;
+    }
+    return "";
+}
+
+// A display that does not answer is no display: the program says so in its own words and
+// nothing else, ends normally. (Left to itself SDL would go on to try Wayland, and libwayland,
+// finding no XDG_RUNTIME_DIR, would print a complaint of its own.)
+TEST(DisplayWithoutServer, only_the_program_speaks_graphics_hardware_not_detected) {
+    const std::string display = display_without_a_server();
+    ASSERT_FALSE(display.empty()) << "no free display number in 4000..4099";
+    for (const char* program : {"transient", "ampphase"}) {
+        SCOPED_TRACE(program);
+        RunResult run = run_program(program, "\n", {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", ""}}, 10);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Graphics hardware not detected\r\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
 
 }  // namespace

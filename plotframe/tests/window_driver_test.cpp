@@ -1,15 +1,18 @@
 // window_driver_test.cpp — a real window on the X display named by DISPLAY (skipped without
-// one): its shape, and what wait() makes of window events and of the watched descriptor.
+// one): its shape, and what wait() makes of window events and of the watched descriptor, and
+// that it sleeps while neither has anything.
 #include "graphics/drivers/window_driver.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +107,39 @@ TEST_F(WindowDriver, readable_or_closed_descriptor_ends_the_wait) {
     ::close(ends[1]);
     EXPECT_EQ(window_->wait(ends[0], 1000), ChartEvent::input_ready) << "writer gone";
     ::close(ends[0]);
+}
+
+// Context switches of the calling thread so far: each one is the thread going to sleep or
+// being put aside.
+long context_switches_of_this_thread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Without a time limit the wait sleeps until the descriptor has something: it wakes neither to
+// pump window events nor to look at the descriptor in between.
+TEST_F(WindowDriver, a_wait_without_a_limit_sleeps_until_the_descriptor_is_readable) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(window_->wait(-1, 100), ChartEvent::timeout);  // the window's first events are handled
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(::write(ends[1], "1", 1), 1);
+    });
+    const long before = context_switches_of_this_thread();
+    const auto start = std::chrono::steady_clock::now();
+    const ChartEvent result = window_->wait(ends[0], -1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const long switches = context_switches_of_this_thread() - before;
+    writer.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    EXPECT_EQ(result, ChartEvent::input_ready);
+    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    EXPECT_LT(waited, std::chrono::milliseconds(800));
+    EXPECT_LE(switches, 3) << "the wait woke while there was nothing to do (a 10 ms slice: 50)";
 }
 
 TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {

@@ -57,6 +57,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }  // for what /proc tells of the running program
 
     // Standard input. write_input() is true once all of the text is in the pipe; a write the
     // program refuses (its input closed) closes the input.

@@ -70,7 +70,8 @@ InputWait wait_with_chart(bool input_open) {
     chart->show();
     for (;;) {
         check_interrupt();
-        switch (chart->wait(input_open ? STDIN_FILENO : -1, 20)) {
+        // A signal ends the wait at once; one that came just before it began, within a second.
+        switch (chart->wait(input_open ? STDIN_FILENO : -1, 1000)) {
             case ChartEvent::input_ready: return InputWait::readable;
             case ChartEvent::enter: return InputWait::line_end;
             case ChartEvent::timeout: break;

@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include <SDL.h>
+// SDL_syswm.h brings Xlib's headers, whose window type is named Window like the class here.
+#define Window XlibWindow
+#include <SDL_syswm.h>
+#undef Window
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "base/palette.hpp"
@@ -24,7 +29,11 @@ namespace {
 
 constexpr int logical_width = 640;   // the canvas fills this 4:3 area; SDL letterboxes it
 constexpr int logical_height = 480;
-constexpr int event_slice_ms = 10;   // longest stretch spent in poll() between event pumps
+// Longest sleep between event pumps where the display's socket is not known (a driver named in
+// SDL_VIDEODRIVER), and on Wayland, where the socket is watched too but the wait has only been
+// tried on X11: a margin should SDL there need a pump without its socket speaking.
+constexpr int event_slice_ms = 10;
+constexpr int wayland_slice_ms = 250;
 
 // SDL is loaded when the first window opens, not linked: linked, it and the 47 libraries it
 // needs (X11, Wayland, sound, D-Bus, ...) would be loaded and relocated at every start, also by
@@ -50,6 +59,7 @@ struct SdlFunctions {
     decltype(&SDL_RenderCopy) RenderCopy;
     decltype(&SDL_RenderPresent) RenderPresent;
     decltype(&SDL_PollEvent) PollEvent;
+    decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo;
 };
 SdlFunctions sdl;  // filled by load_sdl()
 
@@ -85,12 +95,105 @@ bool load_sdl() {
                            resolve(library, "SDL_RenderClear", sdl.RenderClear) &&
                            resolve(library, "SDL_RenderCopy", sdl.RenderCopy) &&
                            resolve(library, "SDL_RenderPresent", sdl.RenderPresent) &&
-                           resolve(library, "SDL_PollEvent", sdl.PollEvent);
+                           resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
+                           resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
         if (!found) ::dlclose(library);
         return found;
     }();
     return loaded;
 }
+
+// The display's connection, so that a wait can sleep on its socket until the server has
+// something to say. The client library (libX11 or libwayland-client) is the one SDL uses, found
+// among the libraries already loaded, never loaded by us.
+struct DisplaySocket {
+    int fd = -1;                                // -1: not known, the wait sleeps in short slices
+    int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
+    void* library = nullptr;                    // our reference to the client library
+    Display* x11 = nullptr;
+    decltype(&XPending) x_pending = nullptr;
+    wl_display* wayland = nullptr;
+    int (*wayland_flush)(wl_display*) = nullptr;
+
+    // Sends the requests still buffered; true when events came in meanwhile and wait in the
+    // client library's queue, where the socket no longer shows them.
+    bool events_waiting() const {
+        if (x11 != nullptr) return x_pending(x11) > 0;
+        if (wayland != nullptr) wayland_flush(wayland);
+        return false;
+    }
+};
+
+template <typename Function>
+bool resolve_loaded(void*& library, const char* library_name, const char* name, Function& function) {
+    if (library == nullptr) library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    return library != nullptr && resolve(library, name, function);
+}
+
+// The socket of the window's display connection; fd -1 when the video driver is neither X11
+// nor Wayland or its client library cannot be found.
+DisplaySocket display_socket(SDL_Window* window) {
+    DisplaySocket result;
+    SDL_SysWMinfo info{};
+    SDL_VERSION(&info.version);
+    if (sdl.GetWindowWMInfo(window, &info) != SDL_TRUE) return result;
+    if (info.subsystem == SDL_SYSWM_X11) {
+        int (*connection_number)(Display*) = nullptr;
+        if (resolve_loaded(result.library, "libX11.so.6", "XConnectionNumber", connection_number) &&
+            resolve_loaded(result.library, "libX11.so.6", "XPending", result.x_pending)) {
+            result.x11 = info.info.x11.display;
+            result.fd = connection_number(result.x11);
+            result.longest_sleep_ms = -1;
+        }
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        int (*get_fd)(wl_display*) = nullptr;
+        if (resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_get_fd", get_fd) &&
+            resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_flush", result.wayland_flush)) {
+            result.wayland = info.info.wl.display;
+            result.fd = get_fd(result.wayland);
+            result.longest_sleep_ms = wayland_slice_ms;
+        }
+    }
+    return result;
+}
+
+// What SDL finds in the environment while it starts, for as long as the object lives; the
+// variables are given back as they were afterwards.
+// - SDL connects to the D-Bus session bus at start; without an address libdbus would fork
+//   dbus-launch to start a bus. The window needs nothing from the bus: an address of an unknown
+//   kind makes the connection fail at once. A bus address that is given is used.
+// - Xlib's input method reads the locale's whole compose table at start (some 12 ms, a quarter
+//   of the time to the first frame). Compose sequences only make text, and the window reads keys,
+//   not text: the table read is an empty one.
+class StartEnvironment {
+public:
+    StartEnvironment() {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) replace(bus_, "DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        replace(compose_, "XCOMPOSEFILE", "/dev/null");
+    }
+    ~StartEnvironment() {
+        give_back(bus_, "DBUS_SESSION_BUS_ADDRESS");
+        give_back(compose_, "XCOMPOSEFILE");
+    }
+    StartEnvironment(const StartEnvironment&) = delete;
+    StartEnvironment& operator=(const StartEnvironment&) = delete;
+
+private:
+    struct Saved {
+        bool replaced = false;
+        std::optional<std::string> value;  // nullopt: the variable was not set
+    };
+    static void replace(Saved& saved, const char* name, const char* value) {
+        if (const char* old = std::getenv(name)) saved.value = old;
+        saved.replaced = ::setenv(name, value, 1) == 0;
+    }
+    static void give_back(const Saved& saved, const char* name) {
+        if (!saved.replaced) return;
+        if (saved.value) ::setenv(name, saved.value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    Saved bus_, compose_;
+};
 
 // The palette in the texture's pixel format, 0x00RRGGBB.
 constexpr std::array<std::uint32_t, palette.size()> texture_colours = [] {
@@ -133,6 +236,7 @@ struct Window::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    DisplaySocket display;
 
     Sdl() = default;
     Sdl(const Sdl&) = delete;
@@ -142,33 +246,43 @@ struct Window::Sdl {
         if (renderer != nullptr) sdl.DestroyRenderer(renderer);
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
+        if (display.library != nullptr) ::dlclose(display.library);
     }
 };
 
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
     // Only a desktop session counts as a display: without one SDL would fall back to drawing
     // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        return nullptr;
+    const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!x11 && !wayland && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     if (!load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
+    // Only the desktops the environment names are tried. Left to itself SDL would try Wayland
+    // after a display that does not answer (libwayland then prints its own complaint about
+    // XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere, where nobody would see
+    // the chart or press Enter in it. A driver named in SDL_VIDEODRIVER overrides this.
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
-    if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
-    // A desktop that cannot be reached makes SDL fall back to the console's screen or to drawing
-    // nowhere, where nobody would see the chart or press Enter in it. A driver asked for by name
-    // in SDL_VIDEODRIVER is taken as it is.
-    std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
-    if (video != "x11" && video != "wayland" && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
+    if (StartEnvironment start; sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;  // start in that environment
+    // On X11 a 640 × 200 picture needs no GPU: the software renderer draws it into the window's
+    // shared-memory image at once, where an accelerated renderer would first load the OpenGL
+    // driver (with a software GL, LLVM and a pool of threads) and replace the window by one for
+    // OpenGL. Wayland has no software framebuffer in SDL, so there SDL picks the renderer.
+    const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
+    if (video == "x11") {
+        sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
 
     int width, height;
     initial_size(width, height);
     objects->window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        width, height, SDL_WINDOW_RESIZABLE);
     if (objects->window == nullptr) return nullptr;
-    objects->renderer = sdl.CreateRenderer(objects->window, -1, SDL_RENDERER_ACCELERATED);
-    if (objects->renderer == nullptr)
-        objects->renderer = sdl.CreateRenderer(objects->window, -1, SDL_RENDERER_SOFTWARE);
+    objects->display = display_socket(objects->window);
+    objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
     if (objects->renderer == nullptr) return nullptr;
     if (sdl.RenderSetLogicalSize(objects->renderer, logical_width, logical_height) != 0) return nullptr;
     objects->texture = sdl.CreateTexture(objects->renderer, SDL_PIXELFORMAT_RGB888,
@@ -241,15 +355,25 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
                 if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) save_snapshot();
             }
         }
-        if (redraw) present();
+        if (redraw) {
+            present();
+            continue;  // drawing talks to the server, which may have sent events meanwhile
+        }
 
-        // Then the descriptor, in short slices so the window stays responsive.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return ChartEvent::timeout;
-        const int slice = int(std::min<decltype(left)>(left, event_slice_ms));
-        pollfd watched{watch_fd, POLLIN, 0};
-        int ready = ::poll(&watched, watch_fd >= 0 ? 1 : 0, slice);
+        // Then sleep until the display or the descriptor has something, a signal comes, or the
+        // time is up. SDL's queue is empty now; what is left in the client library's queue is
+        // pumped first, as its socket no longer shows it.
+        const DisplaySocket& display = sdl_->display;
+        if (display.events_waiting()) continue;
+        int sleep_ms = display.longest_sleep_ms;
+        if (timeout_ms >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return ChartEvent::timeout;
+            sleep_ms = int(sleep_ms < 0 ? left : std::min<decltype(left)>(left, sleep_ms));
+        }
+        pollfd watched[] = {{watch_fd, POLLIN, 0}, {display.fd, POLLIN, 0}};  // poll() skips a descriptor < 0
+        int ready = ::poll(watched, 2, sleep_ms);
         if (ready < 0 && errno == EINTR) return ChartEvent::timeout;  // a signal: let the caller look
-        if (ready > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR))) return ChartEvent::input_ready;
+        if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return ChartEvent::input_ready;
     }
 }

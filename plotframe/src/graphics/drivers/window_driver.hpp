@@ -2,14 +2,20 @@
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(STDIN_FILENO, 20) == ChartEvent::timeout) check_interrupt();
+//         while (window->wait(STDIN_FILENO, 1000) == ChartEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
+// A wait sleeps on the display's connection and the watched descriptor together, so a chart
+// waiting for Enter costs nothing; a signal ends the sleep at once (wait() returns timeout).
+// On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
+// D-Bus session bus.
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
 // WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
 // or create the window.
-// Limits: one window per process; SDL's own signal handlers are not installed.
+// Limits: one window per process; SDL's own signal handlers are not installed. On Wayland the
+// wait also wakes every 250 ms (a margin: it has only been tried on X11), and every 10 ms on a
+// driver named in SDL_VIDEODRIVER, whose display socket is not known.
 #pragma once
 
 #include <memory>
@@ -26,7 +32,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     void present();  // draws the canvas as it is now
-    // Handles window events for up to timeout_ms; watch_fd < 0 watches no descriptor.
+    // Handles window events for up to timeout_ms (< 0: no limit) or until a signal arrives;
+    // watch_fd < 0 watches no descriptor.
     ChartEvent wait(int watch_fd, int timeout_ms);
 
 private:
