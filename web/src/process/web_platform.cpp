@@ -5,20 +5,21 @@
 // this unit takes bytes from that queue and waits for more by suspending the program (Asyncify)
 // until the page has input or the time is up, so the browser stays responsive meanwhile.
 // The terminal is modelled as a terminal's line discipline would be after the settings below:
-// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: it raises
-// SIGINT, whose handler the program installed, and drops what was typed ahead, as a terminal
-// flushes its input on an interrupt. The page never echoes by itself; the line editor does.
-// There are no other signals in a browser.
+// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: it is noted
+// as a SIGINT would be (signals.hpp) and drops what was typed ahead, as a terminal flushes its
+// input on an interrupt. The page never echoes by itself; the line editor does. There are no
+// signals in a browser.
 #include "process/platform.hpp"
 
 #include <emscripten.h>
+#include <errno.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "process/signals.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ EM_JS(void, page_write, (int stream, const char* bytes, int size), {
 });
 EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
 EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
+EM_JS(char*, page_program_name, (), { return allocateUTF8(Module.thisProgram); });  // lives to the end
 
 enum class TerminalMode {
     lines,     // line mode: the interrupt key is a signal
@@ -51,11 +53,11 @@ void take_typed_bytes() {
     while ((n = page_take_input(bytes, int(sizeof bytes))) > 0) typed.append(bytes, std::size_t(n));
 }
 
-// An interrupt key typed outside key mode: SIGINT, and the typed-ahead input dropped.
+// An interrupt key typed outside key mode: noted, and the typed-ahead input dropped.
 bool interrupt_typed() {
     if (mode == TerminalMode::keys || typed.find(interrupt_key) == std::string::npos) return false;
     typed.clear();
-    std::raise(SIGINT);
+    note_interrupt();
     return true;
 }
 
@@ -120,6 +122,8 @@ extern int program_main(int argc, char** argv) __asm__("main");
 // through exit(), and so through the one exit path. The page calls it directly (not through
 // ccall, whose pending promise would keep the run-time alive past exit() and skip that path).
 extern "C" EMSCRIPTEN_KEEPALIVE void web_run_program() {
-    char* no_arguments[] = {nullptr};
-    std::exit(program_main(0, no_arguments));
+    char* name = page_program_name();
+    program_invocation_name = program_invocation_short_name = name;  // the chart's title
+    char* arguments[] = {name, nullptr};
+    std::exit(program_main(1, arguments));
 }
