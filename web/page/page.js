@@ -161,6 +161,7 @@
     saved: [],           // names of the PNG files offered for download
     get program() { return run ? run.name : null; },
     get status() { return run ? run.status : null; },
+    get queued() { return run ? run.queue.length : 0; },  // typed bytes the program has not taken
     get output() {
       if (!run) return '';
       const all = new Uint8Array(run.output.reduce((n, part) => n + part.length, 0));
@@ -239,6 +240,7 @@
     const input = new URLSearchParams(query).get('input');
     if (programs.some((p) => p.name === hash)) start(hash, input);
     else if (again && run) start(run.name, null);
+    else if (!run) statusLine.textContent = 'Choose a program above.';
   }
 
   // The program choice: each program's name and purpose, as the README tells them.
@@ -268,9 +270,9 @@
   });
   saveButton.addEventListener('click', () => {
     if (run && run.chartOpen && run.module) run.module._web_save_chart();
+    term.focus();  // Enter goes on closing the chart, not saving it again
   });
   window.addEventListener('hashchange', () => startFromLink(false));
 
-  if (location.hash.length > 1) startFromLink(false);
-  else statusLine.textContent = 'Choose a program above.';
+  startFromLink(false);
 })();
