@@ -41,8 +41,9 @@ export class TerminalRun {
     const command = `touch ${quoted(this.startedFile)}; env -u DISPLAY -u WAYLAND_DISPLAY ` +
       `PLOTFRAME_PNG=${quoted(this.pngFile)} ${quoted(join(programs, program))}; ` +
       `echo $? > ${quoted(this.statusFile)}; exec sleep 600`;
-    this.tmux('start-server', ';', 'set-option', '-g', 'status', 'off', ';',
-      'new-session', '-d', '-x', '80', '-y', '25', command);
+    // new-session starts the server itself: a server started alone may exit before the session
+    // comes, having none. A detached session's window is exactly 80 × 25, status line or not.
+    this.tmux('new-session', '-d', '-x', '80', '-y', '25', command);
   }
 
   tmux(...args) {

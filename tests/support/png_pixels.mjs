@@ -5,8 +5,8 @@
 //         const same = differingPixels(a, b);  // 0 when both show the same colours everywhere
 // Reads colour types 0 (grey), 2 (RGB), 3 (palette), 4 and 6 (with alpha, which is dropped),
 // bit depths 1 to 8, not interlaced, with any of the five row filters.
-// Errors: throws on a file that is not such a PNG.
-import { inflateSync } from 'node:zlib';
+// Errors: throws on a file that is not such a PNG, or whose chunk CRCs or zlib check are wrong.
+import { crc32, inflateSync } from 'node:zlib';
 
 const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
@@ -20,6 +20,8 @@ export function readPng(bytes) {
     const length = data.readUInt32BE(at);
     const type = data.toString('latin1', at + 4, at + 8);
     const body = data.subarray(at + 8, at + 8 + length);
+    if (crc32(data.subarray(at + 4, at + 8 + length)) !== data.readUInt32BE(at + 8 + length))
+      throw new Error(`the CRC of the ${type} chunk is wrong`);
     if (type === 'IHDR') {
       header = {
         width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colourType: body[9],

@@ -48,6 +48,7 @@
       this.name = name;
       this.queue = [];            // typed bytes the program has not taken yet
       this.wake = null;           // ends the program's current wait
+      this.timer = null;          // the time-out of that wait
       this.chartOpen = false;
       this.chartEnter = false;    // a click on the open chart, not yet taken
       this.output = [];           // everything written to the terminal, for the page's state
@@ -76,6 +77,7 @@
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
+        this.timer = timer;
       });
     }
 
@@ -149,6 +151,7 @@
     stop() {
       this.stopped = true;
       this.wake = null;
+      if (this.timer !== null) clearTimeout(this.timer);  // not even a time-out resumes it
     }
   }
 

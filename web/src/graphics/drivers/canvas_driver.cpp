@@ -9,11 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "base/palette.hpp"
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/snapshot.hpp"
 #include "process/platform.hpp"
 
 namespace {
@@ -28,16 +27,6 @@ EM_JS(void, page_close_chart, (), { Module.page.closeChart(); });
 EM_JS(void, page_offer_file, (const char* name, const char* bytes, int size), {
     Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
-
-// "<title>-YYYYMMDD-HHMMSS.png" at the current local time, as the window names its snapshots.
-std::string snapshot_name(const std::string& title) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.png", &local);
-    return title + stamp;
-}
 
 class CanvasDriver;
 CanvasDriver* open_chart = nullptr;  // the chart the page's Save button saves
@@ -94,13 +83,13 @@ public:
         return true;
     }
 
-    // The snapshot the window's Ctrl+S writes, written by the same writer into the module's
-    // memory file system, then handed to the page as a download.
+    // What the window's Ctrl+S saves, written the same way into the module's memory file
+    // system, then handed to the page as a download.
     void save() const {
         const std::string name = snapshot_name(title_);
         const std::string path = "/tmp/" + name;
         std::string why;
-        if (!write_png(canvas_, path, why)) {
+        if (!write_snapshot(canvas_, path, why)) {
             write_standard_error(why + "\r\n");
             return;
         }
