@@ -18,7 +18,7 @@
     convertEol: true,  // a terminal's output processing: a line feed also returns the carriage
     cursorBlink: true,
     fontFamily: 'DejaVu Sans Mono, Menlo, Consolas, monospace',
-    fontSize: 15,
+    fontSize: 14,
     scrollback: 500,
     theme: terminalColours,
   });
@@ -103,6 +103,7 @@
         chart.classList.remove('closed');
         saveButton.disabled = false;
         chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
+        if (chart.getBoundingClientRect().bottom > innerHeight) chart.scrollIntoView({ block: 'nearest' });  // below the terminal
         if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
         pageState.chartsShown += 1;
       }
