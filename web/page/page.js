@@ -51,7 +51,6 @@
       this.timer = null;          // the time-out of that wait
       this.chartOpen = false;
       this.chartEnter = false;    // a click on the open chart, not yet taken
-      this.output = [];           // everything written to the terminal, for the page's state
       this.status = null;         // the exit status once the program has ended
       this.stopped = false;       // replaced by another run: the program is never resumed
       this.module = null;
@@ -90,7 +89,6 @@
 
     write(stream, bytes) {
       if (this.stopped) return;
-      this.output.push(bytes);
       term.write(bytes);
     }
 
@@ -166,13 +164,6 @@
     get program() { return run ? run.name : null; },
     get status() { return run ? run.status : null; },
     get queued() { return run ? run.queue.length : 0; },  // typed bytes the program has not taken
-    get output() {
-      if (!run) return '';
-      const all = new Uint8Array(run.output.reduce((n, part) => n + part.length, 0));
-      let at = 0;
-      for (const part of run.output) { all.set(part, at); at += part.length; }
-      return new TextDecoder().decode(all);
-    },
     terminal: term,
   };
   window.plotframePage = pageState;
@@ -239,7 +230,8 @@
 
   // "#name" or "#name?input=text"; a name the page does not know shows the choice only.
   function startFromLink(again) {
-    const hash = decodeURIComponent(location.hash.slice(1).split('?')[0] || '');
+    let hash = location.hash.slice(1).split('?')[0];
+    try { hash = decodeURIComponent(hash); } catch { /* a malformed name: no program has it */ }
     const query = location.hash.includes('?') ? location.hash.slice(location.hash.indexOf('?') + 1) : '';
     const input = new URLSearchParams(query).get('input');
     if (programs.some((p) => p.name === hash)) start(hash, input);
