@@ -171,7 +171,7 @@ test('transient: the report in its colours, with the documented values', async (
   }
 });
 
-test('Save PNG gives the file Ctrl+S writes in the window, named <program>-<date>-<time>.png',
+test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the window, named <program>-<date>-<time>.png',
   { skip: !process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)' }, async () => {
     const dialogue = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
     const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent(dialogue)));
@@ -183,6 +183,10 @@ test('Save PNG gives the file Ctrl+S writes in the window, named <program>-<date
       const saved = readPng(readFileSync(await download.path()));
       const window = await windowSnapshot('freqchar', dialogue);
       assert.equal(differingPixels(saved, readPng(window.bytes)), 0);
+      await web.page.focus('#chart');  // Ctrl+S on the chart, as in the window
+      const [again] = await Promise.all([web.page.waitForEvent('download'), web.press('Control+S')]);
+      assert.equal(differingPixels(readPng(readFileSync(await again.path())), saved), 0);
+      await web.page.focus('.xterm-helper-textarea');
       await web.press('Enter');
       assert.equal(await web.exitStatus(), 0);
       assert.equal(await web.page.isDisabled('#save'), true, 'no chart is open to save');

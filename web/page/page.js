@@ -261,11 +261,22 @@
   chart.addEventListener('click', () => {
     if (run && run.chartOpen) { run.chartEnter = true; run.wakeUp(); }
   });
+  // Keys on the chart itself, as in the window: Enter closes it, Ctrl+S saves it.
   chart.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && run && run.chartOpen) { run.chartEnter = true; run.wakeUp(); }
+    if (!run || !run.chartOpen) return;
+    if (event.key === 'Enter') {
+      run.chartEnter = true;
+      run.wakeUp();
+    } else if (event.key.toLowerCase() === 's' && event.ctrlKey) {
+      event.preventDefault();  // the chart, not the page
+      saveChart();
+    }
   });
-  saveButton.addEventListener('click', () => {
+  function saveChart() {
     if (run && run.chartOpen && run.module) run.module._web_save_chart();
+  }
+  saveButton.addEventListener('click', () => {
+    saveChart();
     term.focus();  // Enter goes on closing the chart, not saving it again
   });
   window.addEventListener('hashchange', () => startFromLink(false));
