@@ -20,11 +20,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "plotframe/cp866.hpp"
 #include "plotframe/real.hpp"
+#include "plotframe/source_location.hpp"
 
 // A bad number is reported at the line of the program that reads it.
 std::int32_t read_integer(std::source_location where = std::source_location::current());  // a 16-bit variable keeps the low 16 bits: std::int16_t(read_integer())

@@ -11,7 +11,8 @@
 // value = colour number) at CloseGraph or when the program ends with the screen open; SDL is
 // never touched. Otherwise the screen is an SDL2 window titled with the program's name, showing
 // the canvas at 4:3; Enter or the close button in the window ends the wait for Enter, Ctrl+S
-// saves the chart as "<program>-<date>-<time>.png" in the current folder.
+// saves the chart as "<program>-<date>-<time>.png" in the current folder. In the browser build
+// (web/) the screen is the page's chart, closed by Enter or a click, saved by its Save PNG button.
 // Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no window can be opened.
 // A PNG that cannot be written is reported on standard error and makes the exit status 1.
 // Limits: 640 × 200 pixels, colours 0..15, one 8 × 8 font in code page 866. Everything drawn

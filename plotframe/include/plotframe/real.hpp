@@ -11,9 +11,9 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <source_location>
 
 #include "plotframe/runtime_error.hpp"
+#include "plotframe/source_location.hpp"
 
 struct Real {
     double value = 0;

@@ -9,6 +9,6 @@
 // 207 invalid floating-point operation (square root of a negative, rounding outside 32 bits).
 #pragma once
 
-#include <source_location>
+#include "plotframe/source_location.hpp"
 
 [[noreturn]] void runtime_error(int number, std::source_location where = std::source_location::current());

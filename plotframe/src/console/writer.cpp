@@ -1,6 +1,7 @@
 #include "console/writer.hpp"
 
 #include <charconv>
+#include <cstdio>
 
 #include "plotframe/cp866.hpp"
 #include "process/platform.hpp"
@@ -21,9 +22,17 @@ std::string format_integer(std::int32_t value, int width) { return pad_left(std:
 std::string format_real(double value, int width, int decimals) {
     // The largest double has 309 integer digits.
     std::string digits(std::size_t(320 + (decimals > 0 ? decimals : 0)), '\0');
+#if defined(__cpp_lib_to_chars)
     auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
                                       std::chars_format::fixed, decimals);
     digits.resize(std::size_t(end - digits.data()));
+#else
+    // A C++ library without floating-point to_chars (the browser build's libc++ 13): printf's %.*f
+    // is the form to_chars is defined by, the exact decimal value rounded to nearest, and the
+    // programs never set a locale that could change its decimal point.
+    int length = std::snprintf(digits.data(), digits.size(), "%.*f", decimals, value);
+    digits.resize(length > 0 ? std::size_t(length) : 0);
+#endif
     return pad_left(digits, width);
 }
 

@@ -10,25 +10,12 @@
 
 #include "console/console.hpp"
 #include "graphics/canvas.hpp"
-#include "graphics/drivers/chart_driver.hpp"
-#include "graphics/drivers/png_driver.hpp"
-#include "graphics/drivers/window_driver.hpp"
+#include "graphics/drivers/chart_drivers.hpp"
 #include "plotframe/console.hpp"
 #include "process/exit_path.hpp"
 #include "process/signals.hpp"
 
 namespace {
-// The chart drivers in the order they are tried: the first that opens here shows the chart.
-// A new driver is a file with its opener and one line here.
-struct DriverChoice {
-    const char* name;
-    ChartDriverOpener open;
-};
-constexpr DriverChoice chart_drivers[] = {
-    {"png", open_png_driver},        // PLOTFRAME_PNG names a file
-    {"window", open_window_driver},  // a desktop session
-};
-
 struct DrawingState {
     int colour = 15;
     int background = 0;
@@ -43,7 +30,7 @@ std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while t
 
 std::unique_ptr<ChartDriver> open_chart_driver() {
     const ChartRequest request{program_invocation_short_name, canvas};
-    for (const DriverChoice& choice : chart_drivers)
+    for (const ChartDriverChoice& choice : chart_drivers())  // the first that opens here
         if (auto driver = choice.open(request)) return driver;
     return nullptr;
 }

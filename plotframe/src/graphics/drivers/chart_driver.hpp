@@ -6,9 +6,9 @@
 //         driver->show();                         // the canvas as it is now
 //         while (driver->wait(STDIN_FILENO, 1000) == ChartEvent::timeout) check_interrupt();
 //         std::string why;  if (!driver->close(why)) report(why);
-// The graphics screen (graph.cpp) owns the canvas and picks a driver from its selection table;
-// a driver only reads the canvas. Adding a driver is a file with an opener and one line in the
-// table.
+// The graphics screen (graph.cpp) owns the canvas and picks a driver from its build's table
+// (chart_drivers.hpp); a driver only reads the canvas. Adding a driver is a file with an opener
+// and one line in the table.
 // Errors: an opener returns nullptr when the driver cannot work here (no display, no terminal,
 // a library missing); close() and finish_at_exit() return false with a readable reason when
 // what the driver keeps (a file) could not be written.

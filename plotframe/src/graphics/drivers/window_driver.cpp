@@ -18,12 +18,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string_view>
 
 #include "base/palette.hpp"
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/snapshot.hpp"
 
 namespace {
 
@@ -220,16 +219,6 @@ void initial_size(int& width, int& height) {
     }
 }
 
-// "<title>-YYYYMMDD-HHMMSS.png" at the current local time.
-std::string snapshot_name(const std::string& title) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.png", &local);
-    return title + stamp;
-}
-
 }  // namespace
 
 struct Window::Sdl {
@@ -324,7 +313,7 @@ void Window::present() {
 void Window::save_snapshot() {
     const std::string name = snapshot_name(title_);
     std::string why;
-    if (write_png(canvas_, name, why))
+    if (write_snapshot(canvas_, name, why))
         std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
     else
         std::fprintf(stderr, "%s\n", why.c_str());

@@ -1,0 +1,107 @@
+// assemble.mjs — writes the page: one self-contained HTML file with the terminal (xterm.js), the
+// programs' module factory and their WebAssembly modules (base64) inlined, so that it works
+// opened from disk as well as from any web server.
+//
+// Usage:  node web/assemble.mjs OUT.html XTERM_DIR README.md BIN_DIR transient freqchar ...
+// The program choice (names and purposes) is read from the README's program table, the
+// terminal's 16 colours from plotframe/src/base/palette.hpp. The modules' factories are the same
+// script for every program when they import the same functions; the page then holds it once.
+// Errors: a missing input, a README without the programs' rows, or inlined text that would end
+// its <script> early: a message and exit status 1.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+function fail(message) {
+  console.error(`assemble.mjs: ${message}`);
+  process.exit(1);
+}
+
+const [out, xtermDir, readmePath, binDir, ...names] = process.argv.slice(2);
+if (!out || !xtermDir || !readmePath || !binDir || names.length === 0)
+  fail('usage: assemble.mjs OUT.html XTERM_DIR README.md BIN_DIR PROGRAM...');
+
+function read(path) {
+  try {
+    return readFileSync(path, 'utf8');
+  } catch (error) {
+    fail(`cannot read ${path}: ${error.message}`);
+  }
+}
+
+// Text that goes inside <script> or <style> must not close it, nor open an HTML comment there.
+function inlined(what, text) {
+  if (/<\/(script|style)/i.test(text) || text.includes('<!--')) fail(`${what} cannot be inlined as it is`);
+  return text;
+}
+
+// "| `transient` | step response ... | none |": the name and what the program shows.
+const readme = read(readmePath);
+const programs = names.map((name) => {
+  const row = readme.split('\n').find((line) => line.startsWith(`| \`${name}\` |`));
+  if (!row) fail(`the README's program table has no row for ${name}`);
+  const purpose = row.split('|')[2].trim().replace(/`/g, '');
+  return { name, purpose };
+});
+
+// The palette in the PC order of colour numbers, and the terminal's order of its 8 base colours.
+const paletteSource = read(join(here, '../plotframe/src/base/palette.hpp'));
+const rgb = [...paletteSource.matchAll(/\{0x([0-9A-Fa-f]{2}), 0x([0-9A-Fa-f]{2}), 0x([0-9A-Fa-f]{2})\}/g)]
+  .map((m) => '#' + (m[1] + m[2] + m[3]).toLowerCase());
+const order = paletteSource.match(/from_pc_order\[8\] = \{([^}]*)\}/);
+if (rgb.length !== 16 || !order) fail('palette.hpp no longer has the 16 colours and from_pc_order in the expected form');
+const ansiOfPc = order[1].split(',').map(Number);
+const ansiNames = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+const terminalColours = { foreground: rgb[7], background: rgb[0], cursor: rgb[7] };  // attribute 7: light grey on black
+for (let pc = 0; pc < 8; ++pc) {
+  const name = ansiNames[ansiOfPc[pc]];
+  terminalColours[name] = rgb[pc];
+  terminalColours['bright' + name[0].toUpperCase() + name.slice(1)] = rgb[pc + 8];
+}
+
+// The factories: each names its own .wasm file, which the page never loads (it hands over the
+// module itself), so two that differ only there are the same script.
+const factories = names.map((name) =>
+  read(join(binDir, `${name}.js`)).replace(`"${name}.wasm"`, '"program.wasm"'));
+let factoryScript;
+if (factories.every((text) => text === factories[0])) {
+  factoryScript = `${factories[0]}\nconst programFactories = {${names.map((n) => `${JSON.stringify(n)}: createProgram`).join(', ')}};`;
+} else {
+  factoryScript = 'const programFactories = {};\n' +
+    factories.map((text, k) => `${text}\nprogramFactories[${JSON.stringify(names[k])}] = createProgram;`).join('\n');
+}
+
+const binaries = names.map((name) => {
+  const base64 = readFileSync(join(binDir, `${name}.wasm`)).toString('base64');
+  return `<script type="application/wasm;base64" id="wasm-${name}">${base64}</script>`;
+}).join('\n');
+
+// xterm.js as an ES module ends by exporting Terminal; here it becomes a script that defines it.
+const xtermModule = read(join(xtermDir, 'lib/xterm.mjs'));
+const exported = xtermModule.match(/export\s*\{\s*([\w$]+)\s+as\s+Terminal\s*\};?/);
+if (!exported) fail('xterm.mjs no longer ends by exporting Terminal');
+const xtermScript = `const Terminal = (() => {'use strict';\n${xtermModule.replace(exported[0], '')}\nreturn ${exported[1]};\n})();`
+  .replace(/\/\/# sourceMappingURL=\S+/g, '');
+
+const parts = {
+  '@XTERM_CSS@': inlined('xterm.css', read(join(xtermDir, 'css/xterm.css'))),
+  '@PAGE_CSS@': inlined('page.css', read(join(here, 'page/page.css'))),
+  '@XTERM_JS@': inlined('xterm.js', xtermScript),
+  '@PROGRAM_FACTORY@': inlined('the module factory', factoryScript),
+  '@PROGRAM_BINARIES@': binaries,
+  '@PROGRAMS@': inlined('the program list', JSON.stringify(programs)),
+  '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
+  '@PAGE_JS@': inlined('page.js', read(join(here, 'page/page.js'))),
+};
+let page = read(join(here, 'page/index.html')).replace(/<!-- The page template:[^>]*-->\n/, '');
+for (const [mark, text] of Object.entries(parts)) {
+  if (!page.includes(mark)) fail(`the template has no ${mark}`);
+  page = page.split(mark).join(text);
+}
+try {
+  writeFileSync(out, page);
+} catch (error) {
+  fail(`cannot write ${out}: ${error.message}`);
+}

@@ -1,0 +1,127 @@
+// canvas_driver.cpp — the chart on the page: the canvas as RGBA pixels for the page's <canvas>,
+// and a wait that suspends the program until the page has input, a click on the chart, or the
+// time is up.
+#include "graphics/drivers/canvas_driver.hpp"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "base/palette.hpp"
+#include "graphics/drivers/snapshot.hpp"
+#include "process/platform.hpp"
+
+namespace {
+
+// The page's side, in JavaScript (web/page/page.js).
+EM_JS(void, page_show_chart, (const std::uint8_t* rgba, int width, int height), {
+    Module.page.showChart(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(int, page_take_chart_enter, (), { return Module.page.takeChartEnter() ? 1 : 0; });
+EM_ASYNC_JS(void, page_wait_for_event, (int timeout_ms), { await Module.page.waitForEvent(timeout_ms); });
+EM_JS(void, page_close_chart, (), { Module.page.closeChart(); });
+EM_JS(void, page_offer_file, (const char* name, const char* bytes, int size), {
+    Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+
+class CanvasDriver;
+CanvasDriver* open_chart = nullptr;  // the chart the page's Save button saves
+
+class CanvasDriver final : public ChartDriver {
+public:
+    explicit CanvasDriver(const ChartRequest& request) : title_(request.title), canvas_(request.canvas) {
+        open_chart = this;
+    }
+    ~CanvasDriver() override { end(); }
+
+    bool takes_enter() const override { return true; }
+
+    void show() override {
+        const std::uint8_t* colour = canvas_.rows();
+        for (std::size_t k = 0; k < rgba_.size(); k += 4, ++colour) {
+            const Rgb& c = palette[*colour & 15];
+            rgba_[k] = c.r;
+            rgba_[k + 1] = c.g;
+            rgba_[k + 2] = c.b;
+            rgba_[k + 3] = 255;
+        }
+        page_show_chart(rgba_.data(), Canvas::width, Canvas::height);
+    }
+
+    ChartEvent wait(int watch_fd, int timeout_ms) override {
+        const double deadline = emscripten_get_now() + timeout_ms;
+        for (;;) {
+            if (page_take_chart_enter()) return ChartEvent::enter;
+            if (watch_fd >= 0) {
+                switch (wait_for_input(0)) {
+                    case InputReadiness::ready: return ChartEvent::input_ready;
+                    case InputReadiness::interrupted: return ChartEvent::timeout;  // the caller looks at its flags
+                    case InputReadiness::timeout: break;
+                }
+            }
+            if (timeout_ms < 0) {
+                page_wait_for_event(-1);
+                continue;
+            }
+            const double left = deadline - emscripten_get_now();
+            if (left <= 0) return ChartEvent::timeout;
+            page_wait_for_event(int(std::ceil(left)));
+        }
+    }
+
+    bool close(std::string& /*why*/) override {
+        end();
+        return true;
+    }
+
+    bool finish_at_exit(std::string& /*why*/) override {
+        end();
+        return true;
+    }
+
+    // What the window's Ctrl+S saves, written the same way into the module's memory file
+    // system, then handed to the page as a download.
+    void save() const {
+        const std::string name = snapshot_name(title_);
+        const std::string path = "/tmp/" + name;
+        std::string why;
+        if (!write_snapshot(canvas_, path, why)) {
+            write_standard_error(why + "\r\n");
+            return;
+        }
+        std::string bytes;
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+            std::fclose(file);
+        }
+        std::remove(path.c_str());
+        page_offer_file(name.c_str(), bytes.data(), int(bytes.size()));
+    }
+
+private:
+    void end() {
+        if (open_chart != this) return;
+        open_chart = nullptr;
+        page_close_chart();
+    }
+
+    std::string title_;
+    const Canvas& canvas_;
+    std::array<std::uint8_t, Canvas::width * Canvas::height * 4> rgba_{};
+};
+
+}  // namespace
+
+std::unique_ptr<ChartDriver> open_canvas_driver(const ChartRequest& request) {
+    return std::make_unique<CanvasDriver>(request);
+}
+
+// The page's "Save PNG" button; nothing happens when no chart is open.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_save_chart() {
+    if (open_chart != nullptr) open_chart->save();
+}

@@ -1,0 +1,129 @@
+// web_platform.cpp — the platform under the console in a browser page: standard input is what is
+// typed in the page's terminal, standard output and error are written to it.
+//
+// The page (web/page/page.js) keeps the typed bytes in a queue and the terminal on the screen;
+// this unit takes bytes from that queue and waits for more by suspending the program (Asyncify)
+// until the page has input or the time is up, so the browser stays responsive meanwhile.
+// The terminal is modelled as a terminal's line discipline would be after the settings below:
+// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: it is noted
+// as a SIGINT would be (signals.hpp) and drops what was typed ahead, as a terminal flushes its
+// input on an interrupt. The page never echoes by itself; the line editor does. There are no
+// signals in a browser.
+#include "process/platform.hpp"
+
+#include <emscripten.h>
+#include <errno.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "process/signals.hpp"
+
+namespace {
+
+// The page's side, in JavaScript (page.js gives every program its Module.page).
+EM_JS(int, page_take_input, (char* buffer, int size), {
+    const bytes = Module.page.takeInput(size);  // at most size typed bytes, oldest first
+    HEAPU8.set(bytes, buffer);
+    return bytes.length;
+});
+EM_ASYNC_JS(void, page_wait_for_input, (int timeout_ms), { await Module.page.waitForInput(timeout_ms); });
+EM_JS(void, page_write, (int stream, const char* bytes, int size), {
+    Module.page.write(stream, HEAPU8.slice(bytes, bytes + size));  // 1 standard output, 2 error
+});
+EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
+EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
+EM_JS(char*, page_program_name, (), { return allocateUTF8(Module.thisProgram); });  // lives to the end
+
+enum class TerminalMode {
+    lines,     // line mode: the interrupt key is a signal
+    keys,      // key mode: every byte is data
+    key_test,  // keys count at once, the interrupt key is a signal
+};
+TerminalMode mode = TerminalMode::lines;
+
+constexpr char interrupt_key = 3;  // Ctrl-C
+std::string typed;                 // bytes taken from the page, not yet read
+
+void take_typed_bytes() {
+    char bytes[256];
+    int n;
+    while ((n = page_take_input(bytes, int(sizeof bytes))) > 0) typed.append(bytes, std::size_t(n));
+}
+
+// An interrupt key typed outside key mode: noted, and the typed-ahead input dropped.
+bool interrupt_typed() {
+    if (mode == TerminalMode::keys || typed.find(interrupt_key) == std::string::npos) return false;
+    typed.clear();
+    note_interrupt();
+    return true;
+}
+
+bool write_to_page(int stream, std::string_view bytes) {
+    page_write(stream, bytes.data(), int(bytes.size()));
+    return true;
+}
+
+}  // namespace
+
+long read_input(char* buffer, std::size_t size) {
+    for (;;) {
+        take_typed_bytes();
+        if (interrupt_typed()) {
+            errno = EINTR;
+            return -1;
+        }
+        if (!typed.empty()) {
+            const std::size_t n = std::min(size, typed.size());
+            std::memcpy(buffer, typed.data(), n);
+            typed.erase(0, n);
+            return long(n);
+        }
+        page_wait_for_input(-1);
+    }
+}
+
+InputReadiness wait_for_input(int timeout_ms) {
+    take_typed_bytes();
+    if (typed.empty() && timeout_ms != 0) {
+        page_wait_for_input(timeout_ms);
+        take_typed_bytes();
+    }
+    if (interrupt_typed()) return InputReadiness::interrupted;
+    return typed.empty() ? InputReadiness::timeout : InputReadiness::ready;
+}
+
+bool write_standard_output(std::string_view bytes) { return write_to_page(1, bytes); }
+bool write_standard_error(std::string_view bytes) { return write_to_page(2, bytes); }
+bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(1, bytes); }
+
+bool input_is_terminal() { return true; }
+bool output_is_terminal() { return true; }
+
+TerminalSize terminal_size() {
+    TerminalSize size;
+    size.rows = page_terminal_rows();
+    size.columns = page_terminal_columns();
+    return size;
+}
+
+void enter_key_mode() { mode = TerminalMode::keys; }
+void enter_key_test_mode() { mode = TerminalMode::key_test; }
+void leave_key_mode() { mode = TerminalMode::lines; }
+void restore_terminal() { mode = TerminalMode::lines; }
+
+// The program's main, under a name the library may call it by.
+extern int program_main(int argc, char** argv) __asm__("main");
+
+// The page starts the program here. Once the program has waited for input, its main no longer
+// returns to the C run-time but to this function, which ends the program as the run-time would:
+// through exit(), and so through the one exit path. The page calls it directly (not through
+// ccall, whose pending promise would keep the run-time alive past exit() and skip that path).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_run_program() {
+    char* name = page_program_name();
+    program_invocation_name = program_invocation_short_name = name;  // the chart's title
+    char* arguments[] = {name, nullptr};
+    std::exit(program_main(1, arguments));
+}

@@ -1,0 +1,52 @@
+// deflate() of the browser build (stored blocks), read back by zlib's own inflater, which also
+// checks the stream's header and its Adler-32.
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "graphics/deflate.hpp"
+
+namespace {
+
+// Bytes that differ from block to block, so a block written twice or left out shows.
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = char((k * 7 + k / 65535) & 0xFF);
+    return bytes;
+}
+
+std::string inflated(const std::string& stream, std::size_t expected_size, int& result) {
+    std::string out(expected_size + 1, '\0');  // one spare byte: a longer result shows
+    uLongf size = uLongf(out.size());
+    result = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(stream.data()), uLong(stream.size()));
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+// Sizes around the longest stored block (65 535 bytes): none, one, a block exactly full, one
+// byte into a second block, several blocks (the 1280 × 960 view of a chart is more than 60).
+TEST(deflate_stored, zlib_inflates_what_it_wrote_for_sizes_around_the_block_limit) {
+    for (std::size_t size : {0u, 1u, 65534u, 65535u, 65536u, 131070u, 131071u, 200000u, 3'687'360u}) {
+        const std::string bytes = pattern(size);
+        const std::string stream = deflate(bytes);
+        int result = Z_ERRNO;
+        EXPECT_EQ(inflated(stream, size, result), bytes) << "size " << size;
+        EXPECT_EQ(result, Z_OK) << "size " << size;
+        const std::size_t blocks = size == 0 ? 1 : (size + 65534) / 65535;
+        EXPECT_EQ(stream.size(), 2 + blocks * 5 + size + 4) << "size " << size;  // header, block headers, bytes, check
+    }
+}
+
+TEST(deflate_stored, a_changed_byte_fails_the_check) {
+    std::string stream = deflate(pattern(1000));
+    stream[2 + 5 + 500] ^= 1;  // a byte of the data inside the only block
+    int result = Z_OK;
+    inflated(stream, 1000, result);
+    EXPECT_EQ(result, Z_DATA_ERROR);
+}
