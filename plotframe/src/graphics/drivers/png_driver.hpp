@@ -1,6 +1,7 @@
 // png_driver.hpp — writing the canvas as an indexed PNG.
 //
 // Usage:  std::string why;  if (!write_png(canvas, "chart.png", why)) report(why);
+//         std::string png;  if (!encode_png(canvas, png, why)) report(why);   // in memory
 // The image is 640 × 200, colour type palette, bit depth 4; the palette holds the 16 standard
 // colours in colour-number order, so each pixel value is the colour number.
 // Errors: returns false with a readable reason (the file cannot be created, a write fails);
@@ -12,3 +13,4 @@
 #include "graphics/canvas.hpp"
 
 bool write_png(const Canvas& canvas, const std::string& path, std::string& why);
+bool encode_png(const Canvas& canvas, std::string& png, std::string& why);  // the same bytes, in memory
