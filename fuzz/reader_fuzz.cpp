@@ -227,6 +227,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::perror("memfd_create");
         std::exit(1);
     }
+    // The Reader reads standard input: it becomes the file (the two share one file offset).
+    if (dup2(file, STDIN_FILENO) != STDIN_FILENO) {
+        std::perror("reader_fuzz: dup2");
+        std::exit(1);
+    }
     __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
     return 0;
 }
@@ -260,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     most_held = 0;
     tracking = true;
     {
-        Reader reader(file, false);
+        Reader reader(false);
         for (std::size_t k = 0; k < got.size(); ++k) {
             Outcome& outcome = got[k];
             switch (op_at(k)) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-// Standard output goes to a pipe the test reads, standard input is /dev/null (so the chart
-// takes the 80 × 25 terminal of 8 × 16 cells that nothing tells otherwise).
+// Standard output goes to a pipe the test reads, standard input is /dev/null or a pipe of keys:
+// the chart takes the 80 × 25 terminal of 8 × 16 cells that nothing tells otherwise.
 class TerminalChartDriver : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +43,15 @@ protected:
         ::close(saved_in_);
         if (output_ >= 0) ::close(output_);
         (void)take_pending_input();
+    }
+    // Standard input becomes a pipe holding these keys; the pipe's write end is returned.
+    static int keyboard(const std::string& keys) {
+        int ends[2];
+        if (::pipe(ends) != 0) return -1;
+        if (::write(ends[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -1;
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        return ends[1];
     }
     std::string written() {
         std::string bytes;
@@ -80,29 +89,23 @@ TEST_F(TerminalChartDriver, wait_ends_at_enter_drops_other_keys_and_gives_back_t
     EXPECT_TRUE(driver->takes_enter());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int keys[2];
-        ASSERT_EQ(::pipe(keys), 0);
-        ASSERT_EQ(::write(keys[1], c.typed.data(), c.typed.size()), ssize_t(c.typed.size()));
+        const int keys = keyboard(c.typed);
         give_back_input(c.given_back);
-        EXPECT_EQ(driver->wait(keys[0], 20), c.event);
+        EXPECT_EQ(driver->wait(STDIN_FILENO, 20), c.event);
         EXPECT_EQ(take_pending_input(), c.pending);
-        ::fcntl(keys[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
         char rest[64];
-        const ssize_t n = ::read(keys[0], rest, sizeof rest);
+        const ssize_t n = ::read(STDIN_FILENO, rest, sizeof rest);
         EXPECT_EQ(std::string(rest, std::size_t(n > 0 ? n : 0)), c.left_in_pipe);
-        ::close(keys[0]);
-        ::close(keys[1]);
+        ::close(keys);
     }
     EXPECT_EQ(written(), "") << "a wait draws nothing";
 }
 
 TEST_F(TerminalChartDriver, the_end_of_the_keyboard_ends_the_wait) {
     auto driver = open_text_chart_driver({"test", canvas_});
-    int keys[2];
-    ASSERT_EQ(::pipe(keys), 0);
-    ::close(keys[1]);
-    EXPECT_EQ(driver->wait(keys[0], 1000), ChartEvent::input_ready) << "the reader sees the end";
-    ::close(keys[0]);
+    ::close(keyboard(""));
+    EXPECT_EQ(driver->wait(STDIN_FILENO, 1000), ChartEvent::input_ready) << "the reader sees the end";
     EXPECT_EQ(driver->wait(-1, 1000), ChartEvent::enter) << "nothing else could end it";
 }
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "process/pending_input.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,7 +74,7 @@ TEST(TerminalProbe, answers_are_told_apart_from_typed_keys_however_the_bytes_arr
 }
 
 // A pseudo-terminal: the test plays the terminal on the master side; the probe reads and
-// writes the slave, which is raw as the console's key test mode leaves it.
+// writes the slave as its standard input and output, raw as the key test mode leaves it.
 class ProbeOnPseudoTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,6 +92,18 @@ protected:
     void TearDown() override {
         if (slave_ >= 0) ::close(slave_);
         if (master_ >= 0) ::close(master_);
+    }
+    // The probe with the slave as standard input and output, put back right after.
+    TerminalAnswers probe(const ProbeOptions& options) const {
+        const int saved_in = ::dup(STDIN_FILENO), saved_out = ::dup(STDOUT_FILENO);
+        ::dup2(slave_, STDIN_FILENO);
+        ::dup2(slave_, STDOUT_FILENO);
+        const TerminalAnswers answers = probe_terminal(options);
+        ::dup2(saved_in, STDIN_FILENO);
+        ::dup2(saved_out, STDOUT_FILENO);
+        ::close(saved_in);
+        ::close(saved_out);
+        return answers;
     }
     void type(const std::string& bytes) const { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // What the program wrote to the terminal, until it ends with `end` (or 2 s pass).
@@ -137,7 +151,7 @@ TEST_F(ProbeOnPseudoTerminal, probe_sends_the_queries_reads_the_answers_and_keep
     const auto start = Clock::now();
     ProbeOptions options;
     options.ask_window_pixels = true;
-    const TerminalAnswers answers = probe_terminal(slave_, slave_, options);
+    const TerminalAnswers answers = probe(options);
     const long elapsed = milliseconds_since(start);
     terminal.join();
 
@@ -151,12 +165,26 @@ TEST_F(ProbeOnPseudoTerminal, probe_sends_the_queries_reads_the_answers_and_keep
     EXPECT_LT(elapsed, 200);
 }
 
+TEST_F(ProbeOnPseudoTerminal, input_given_back_before_comes_first_among_the_other_input) {
+    give_back_input("9\r");  // read ahead by someone before the probe
+    type("ab");
+    std::thread terminal([&] {
+        written_until("\x1b[c");
+        type(kitty_da1);
+    });
+    const TerminalAnswers answers = probe(ProbeOptions{});
+    terminal.join();
+    EXPECT_TRUE(answers.answered);
+    EXPECT_EQ(answers.other_input, "9\rab");
+    EXPECT_FALSE(has_pending_input());
+}
+
 TEST_F(ProbeOnPseudoTerminal, silent_terminal_is_given_up_at_the_time_limit_and_keys_are_kept) {
     type("ab");
     const auto start = Clock::now();
     ProbeOptions options;
     options.through_tmux = true;
-    const TerminalAnswers answers = probe_terminal(slave_, slave_, options);
+    const TerminalAnswers answers = probe(options);
     const long elapsed = milliseconds_since(start);
 
     EXPECT_GE(elapsed, 195);

@@ -3,23 +3,19 @@
 // the picture.
 #include "graphics/drivers/terminal_chart_driver.hpp"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "console/writer.hpp"
+#include "console/console.hpp"
 #include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/terminal_image.hpp"
 #include "graphics/drivers/terminal_probe.hpp"
 #include "process/pending_input.hpp"
-#include "process/terminal.hpp"
-#include "process/write_all.hpp"
+#include "process/platform.hpp"
+#include "process/signals.hpp"
 
 namespace {
 
@@ -28,13 +24,11 @@ enum class PictureKind { kitty, sixel, text };
 // The terminal's cells, and their size in pixels: from the terminal's own record of its size,
 // else from the window's size it answered, else 8 × 16.
 TerminalGeometry terminal_geometry(int window_pixel_width = 0, int window_pixel_height = 0) {
+    const TerminalSize size = terminal_size();
     TerminalGeometry geometry;
-    winsize size{};
-    const int fd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : STDIN_FILENO;
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return geometry;
-    geometry.columns = size.ws_col;
-    geometry.rows = size.ws_row;
-    int width = size.ws_xpixel, height = size.ws_ypixel;
+    geometry.columns = size.columns;
+    geometry.rows = size.rows;
+    int width = size.pixel_width, height = size.pixel_height;
     if (width == 0 || height == 0) {
         width = window_pixel_width;
         height = window_pixel_height;
@@ -77,23 +71,21 @@ public:
             frame += "\x1b[" + std::to_string(rows) + "B";     // CUD: the line below the picture
         }
         drawn_rows_ = rows;
-        flush_output();  // the dialogue's text comes first
-        if (!write_all(STDOUT_FILENO, frame) && failure_.empty())
+        flush_console_output();  // the dialogue's text comes first
+        if (!write_standard_output(frame) && failure_.empty())
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
+    // The keyboard is standard input (watch_fd is it, or < 0 once it has ended); its keys are read
+    // here, through the platform, so that none reaches the line editor's echo.
     ChartEvent wait(int watch_fd, int timeout_ms) override {
         if (watch_fd < 0) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
-        std::string keys = take_pending_input();
-        if (keys.empty()) {
-            pollfd watched{watch_fd, POLLIN, 0};
-            if (::poll(&watched, 1, timeout_ms) <= 0) return ChartEvent::timeout;  // the time is up, or a signal
-            char bytes[256];
-            const ssize_t n = ::read(watch_fd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) return ChartEvent::timeout;
-            if (n <= 0) return ChartEvent::input_ready;  // the end of input: the reader's to see
-            keys.assign(bytes, std::size_t(n));
-        }
+        if (wait_for_input(timeout_ms) != InputReadiness::ready) return ChartEvent::timeout;  // or a signal
+        char bytes[256];
+        const long n = read_input(bytes, sizeof bytes);  // what was given back comes first
+        if (n < 0 && errno == EINTR) return ChartEvent::timeout;
+        if (n <= 0) return ChartEvent::input_ready;  // the end of input: the reader's to see
+        const std::string keys(bytes, std::size_t(n));
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const char key = keys[k];
             if (key == '\r' || key == '\n') {
@@ -162,33 +154,24 @@ private:
     std::string failure_;              // why the picture could not be shown
 };
 
-bool term_is_dumb() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::string_view(term) == "dumb";
-}
-
 }  // namespace
 
 std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& request) {
-    if (!input_is_terminal() || !output_is_terminal() || term_is_dumb()) return nullptr;
+    if (!input_is_terminal() || !output_is_terminal() || terminal_is_dumb()) return nullptr;
     TerminalGeometry geometry = terminal_geometry();
     PictureKind kind = PictureKind::text;
     const bool tmux = inside_tmux();
     const bool passthrough = tmux && tmux_allows_passthrough();
     if (!tmux || passthrough) {
-        // Typed-ahead keys are read with the answers: all of them go back to the console, after
-        // any it was given back before.
-        flush_output();
+        // Typed-ahead keys are read with the answers: all of them go back to the console.
+        flush_console_output();
         enter_key_test_mode();
-        const std::string earlier = take_pending_input();
         ProbeOptions options;
         options.through_tmux = passthrough;
-        winsize size{};
-        options.ask_window_pixels = !tmux && (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 ||
-                                              size.ws_ypixel == 0);
-        const TerminalAnswers answers = probe_terminal(STDIN_FILENO, STDOUT_FILENO, options);
+        options.ask_window_pixels = !tmux && (terminal_size().pixel_width == 0 || terminal_size().pixel_height == 0);
+        const TerminalAnswers answers = probe_terminal(options);
         leave_key_mode();
-        give_back_input(earlier + answers.other_input);
+        give_back_input(answers.other_input);
         if (answers.interrupted) check_interrupt();
         if (answers.kitty) kind = PictureKind::kitty;
         else if (answers.sixel && sixel_available()) kind = PictureKind::sixel;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "graphics/drivers/terminal_image.hpp"
-#include "process/write_all.hpp"
+#include "process/platform.hpp"
 
 extern char** environ;
 
@@ -149,7 +149,7 @@ void AnswerReader::finish() {
     state_ = State::text;
 }
 
-TerminalAnswers probe_terminal(int in_fd, int out_fd, const ProbeOptions& options) {
+TerminalAnswers probe_terminal(const ProbeOptions& options) {
     std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
     if (options.ask_window_pixels) queries += "\x1b[14t";                 // the window's size in pixels
     queries += "\x1b[c";                                                  // DA1, answered last
@@ -157,17 +157,16 @@ TerminalAnswers probe_terminal(int in_fd, int out_fd, const ProbeOptions& option
 
     AnswerReader reader;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
-    if (write_all(out_fd, queries)) {
+    if (write_standard_output(queries)) {
         while (!reader.answers().answered) {
-            pollfd watched{in_fd, POLLIN, 0};
-            const int ready = ::poll(&watched, 1, milliseconds_left(deadline));
-            if (ready < 0 && errno == EINTR) {
+            const InputReadiness readiness = wait_for_input(milliseconds_left(deadline));
+            if (readiness == InputReadiness::interrupted) {
                 reader.answers().interrupted = true;
                 break;
             }
-            if (ready <= 0) break;  // the time is up
+            if (readiness == InputReadiness::timeout) break;
             char bytes[256];
-            const ssize_t n = ::read(in_fd, bytes, sizeof bytes);
+            const long n = read_input(bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) {
                 reader.answers().interrupted = true;
                 break;

@@ -2,10 +2,10 @@
 // the window's size in pixels when the terminal did not say it, then the primary device
 // attributes (DA1), which every terminal answers and which therefore ends the wait.
 //
-// Usage:  enter_key_test_mode();                     // answers are not lines: no line editing
-//         TerminalAnswers answers = probe_terminal(STDIN_FILENO, STDOUT_FILENO, {.ask_window_pixels = true});
+// Usage:  enter_key_test_mode();                    // answers are not lines: no line editing
+//         TerminalAnswers answers = probe_terminal({.ask_window_pixels = true});
 //         leave_key_mode();
-//         give_back_input(answers.other_input);     // typed-ahead keys, in order
+//         give_back_input(answers.other_input);    // typed-ahead keys, in order
 //         if (answers.kitty) ...; else if (answers.sixel) ...;
 // The answers read: "ESC _Gi=31;OK ESC \" (kitty graphics), "ESC [ 4 ; height ; width t" (the
 // window in pixels) and "ESC [ ? … c" (DA1; the parameter 4 means sixel). Every other byte
@@ -51,9 +51,10 @@ struct ProbeOptions {
     int time_limit_ms = 200;
 };
 
-// Writes the queries to out_fd and reads in_fd (already without line editing and echo) until
-// DA1 has come or the time limit has passed.
-TerminalAnswers probe_terminal(int in_fd, int out_fd, const ProbeOptions& options);
+// Writes the queries to standard output and reads standard input (already without line editing
+// and echo), both through the platform, until DA1 has come or the time limit has passed. Input
+// given back earlier (pending_input.hpp) is read first and kept in other_input with the rest.
+TerminalAnswers probe_terminal(const ProbeOptions& options);
 
 // Inside tmux (TMUX set): whether this pane lets escape sequences through to the outer
 // terminal (tmux's allow-passthrough option, asked of tmux itself within the time limit).
