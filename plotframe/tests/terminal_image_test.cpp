@@ -23,22 +23,25 @@ struct GeometryCase {
 };
 
 // Hand computations. xterm 80 × 24 (6 × 13 cells): 480 × 299 pixels of room (a row kept for the
-// cursor), 299·4/3 = 398, down to a multiple of 8: 392 × 294, 66 × 23 cells; kitty: 392 / 6 =
-// 65 columns, 3·390/4 = 292.5 → 22.5 rows → 23 (rounded half up), capped at 23. Text: 23 rows,
-// 4·23·13 / (3·6) = 66.4 → 66 columns.
+// cursor), 299·4/3 = 398, down to a multiple of 8: 392 × 294, 66 × 23 cells; kitty: 66 columns
+// (396 px), 3·396/4 = 297 px → 22.8 rows → 23 (299 px). Text: 23 rows, 4·23·13 / (3·6) = 66.4 →
+// 66 columns.
 const GeometryCase geometry_cases[] = {
-    {"xterm 80 x 24, 6 x 13", {80, 24, 6, 13}, {392, 294, 66, 23}, {390, 299, 65, 23}, {66, 23}},
+    {"xterm 80 x 24, 6 x 13", {80, 24, 6, 13}, {392, 294, 66, 23}, {396, 299, 66, 23}, {66, 23}},
     // 639 × 378 of room → 504 × 378, 56 × 21 cells; kitty 56 × 21 exactly. Text: 4·21·18/27 = 56.
     {"kitty 71 x 22, 9 x 18", {71, 22, 9, 18}, {504, 378, 56, 21}, {504, 378, 56, 21}, {56, 21}},
-    // Room for more than 640 × 480: 640 × 480 in 72 × 27 cells; kitty 71 columns (639 px),
-    // 3·639/4 = 479.25 px → 26.6 rows → 27 (486 px). Text: 44 rows want 4·44·18/27 = 117.3 columns.
-    {"large 120 x 45, 9 x 18", {120, 45, 9, 18}, {640, 480, 72, 27}, {639, 486, 71, 27}, {117, 44}},
+    // Room for more than 640 × 480: 640 × 480 in 72 × 27 cells; kitty 72 columns (648 px),
+    // 3·648/4 = 486 px = 27 rows. Text: 44 rows want 4·44·18/27 = 117.3 columns.
+    {"large 120 x 45, 9 x 18", {120, 45, 9, 18}, {640, 480, 72, 27}, {648, 486, 72, 27}, {117, 44}},
     // No pixel size known: 8 × 16. Room 640 × 384 → 512 × 384 in 64 × 24; text 8·24/3 = 64.
     {"80 x 25 default cells", {80, 25, 8, 16}, {512, 384, 64, 24}, {512, 384, 64, 24}, {64, 24}},
     // Text: 59 rows want 8·59/3 = 157.3 columns.
     {"200 x 60 default cells", {200, 60, 8, 16}, {640, 480, 80, 30}, {640, 480, 80, 30}, {157, 59}},
     // Too narrow for the height: text 64 columns wanted, 40 there, 3·40·8/(4·16) = 15 rows.
     {"40 x 25 default cells", {40, 25, 8, 16}, {320, 240, 40, 15}, {320, 240, 40, 15}, {40, 15}},
+    // Square cells, height-bound: room 372 px high → 496 × 372, 42 × 31 cells; kitty: 42 columns
+    // want 3·504/4 = 378 px = 31.5 → 32 rows, one too many: 31 rows, 4·372/3 = 496 px → 41 columns.
+    {"square cells 100 x 32, 12 x 12", {100, 32, 12, 12}, {496, 372, 42, 31}, {492, 372, 41, 31}, {41, 31}},
     // Room 80 × 32 → 42 → 40 × 30, 5 × 2 cells; kitty 5 columns, 30 px → 1.875 rows → 2, capped at 2.
     // Text: 2 rows want 8·2/3 = 5.3 columns.
     {"tiny 10 x 3", {10, 3, 8, 16}, {40, 30, 5, 2}, {40, 32, 5, 2}, {5, 2}},

@@ -140,10 +140,14 @@ ImageLayout fit_kitty_cells(const TerminalGeometry& terminal) {
     const int cell_width = at_least_one(terminal.cell_width), cell_height = at_least_one(terminal.cell_height);
     const ImageLayout picture = fit_image(terminal);
     ImageLayout layout;
-    layout.columns = at_least_one(picture.width / cell_width);
-    // The nearest whole number of rows to 3/4 of the width.
+    layout.columns = std::min(picture.columns, at_least_one(terminal.columns));  // every picture column, a few more
+    // The nearest whole number of rows to 3/4 of the width; fewer columns where that is too many.
     layout.rows = at_least_one((6 * layout.columns * cell_width + 4 * cell_height) / (8 * cell_height));
-    layout.rows = std::min(layout.rows, at_least_one(terminal.rows - 1));
+    const int highest = at_least_one(terminal.rows - 1);
+    if (layout.rows > highest) {
+        layout.rows = highest;
+        layout.columns = at_least_one(4 * layout.rows * cell_height / (3 * cell_width));
+    }
     layout.width = layout.columns * cell_width;
     layout.height = layout.rows * cell_height;
     return layout;

@@ -35,8 +35,9 @@ struct ImageLayout {
 // A sixel picture: the largest 4:3 size up to 640 × 480 that fits, its height a whole number of
 // sixel bands (6 pixels).
 ImageLayout fit_image(const TerminalGeometry& terminal);
-// A kitty placement: whole cells whose area is as near 4:3 as whole cells get, no larger than
-// fit_image's picture.
+// A kitty placement: the cells fit_image's picture covers, with the rows that bring their area
+// nearest to 4:3. The terminal stretches the image over them: each canvas pixel keeps at least
+// one screen pixel when the terminal has room for 640 columns.
 ImageLayout fit_kitty_cells(const TerminalGeometry& terminal);
 
 struct TextChartLayout {
