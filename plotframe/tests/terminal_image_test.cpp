@@ -81,8 +81,9 @@ TEST(TerminalImage, scaling_up_repeats_rows_two_and_three_times_and_keeps_column
 }
 
 // Downward, a one-pixel line that no picture pixel's centre hits still shows: at 64 × 48 each
-// picture pixel covers 10 columns and 4 or 5 rows; the centres fall on columns 5, 15, … and rows
-// 2, 6, 10, …, 102, …, so row 101 and column 333 would vanish under plain nearest-neighbour.
+// picture pixel stands for the 10 columns and 4 or 5 rows whose centres fall inside it; its own
+// centre falls on columns 5, 15, … and rows 2, 6, 10, …, 102, …, so row 101 and column 333 would
+// vanish under plain nearest-neighbour.
 TEST(TerminalImage, scaling_down_keeps_one_pixel_lines_over_the_background) {
     Canvas canvas;
     canvas.fill(11);
@@ -208,13 +209,12 @@ TEST(TerminalImage, kitty_image_carries_the_png_in_chunks_with_its_placement_in_
 constexpr int foreground_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 TEST(TerminalImage, text_chart_cells_show_the_upper_pixel_over_the_lower_one) {
-    // Band t of the canvas is the rows from ⌊t·200/48⌋ up to ⌊(t+1)·200/48⌋, the rows picture row
-    // t of 48 stands for; 16 stripes of 40 columns are 4 cells each at 64 columns. Every cell's
-    // rows are one colour, so nothing is dropped that could win over the background.
+    // Band t of the canvas is the rows whose centres fall in picture row t of 48 (⌊(y + ½)·48/200⌋
+    // = t), the rows that picture row stands for; 16 stripes of 40 columns are 4 cells each at 64
+    // columns. Every cell's pixels are one colour, so nothing dropped could win over another.
     Canvas canvas;
-    for (int t = 0; t < 48; ++t)
-        for (int y = t * 200 / 48; y < (t + 1) * 200 / 48; ++y)
-            for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x / 40 + t) % 16);
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x / 40 + (2 * y + 1) * 48 / 400) % 16);
     const TextChartLayout layout{64, 24};
     const std::string text = text_chart(canvas, layout);
 

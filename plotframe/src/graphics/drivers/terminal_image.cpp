@@ -20,18 +20,28 @@ int at_least_one(int n) { return n < 1 ? 1 : n; }
 
 // --- scaling ---------------------------------------------------------------------------------
 
-// Where each picture column (or row) takes its pixels from: the nearest source pixel to its
-// centre, and the run of source pixels it covers when the picture is smaller than the source.
+// Where each picture column (or row) takes its pixels from: the source pixel nearest to its
+// centre, and the source pixels whose centres fall inside it (more than one where the picture
+// is smaller than the source; none where it is larger, and then the nearest alone).
 struct SourceSpan {
     int nearest, first, end;  // end > first; nearest in [first, end)
 };
 
 std::vector<SourceSpan> spans(int source_size, int target_size) {
+    const std::int64_t s = source_size, t_size = target_size;
+    // Source pixel k's centre lies in target pixel t when 2tS <= (2k + 1)T < 2(t + 1)S.
+    auto first_inside = [&](std::int64_t t) {
+        const std::int64_t numerator = 2 * t * s - t_size, denominator = 2 * t_size;
+        return int(std::clamp<std::int64_t>((numerator + denominator - 1) / denominator, 0, s));  // rounded up
+    };
     std::vector<SourceSpan> result(static_cast<std::size_t>(target_size));
     for (int t = 0; t < target_size; ++t) {
-        const int first = int(std::int64_t(t) * source_size / target_size);
-        const int end = std::max(first + 1, int(std::int64_t(t + 1) * source_size / target_size));
-        const int nearest = int((2 * std::int64_t(t) + 1) * source_size / (2 * std::int64_t(target_size)));
+        const int nearest = int((2 * std::int64_t(t) + 1) * s / (2 * t_size));
+        int first = first_inside(t), end = first_inside(t + 1);
+        if (end <= first) {
+            first = nearest;
+            end = nearest + 1;
+        }
         result[std::size_t(t)] = {nearest, first, end};
     }
     return result;

@@ -9,8 +9,10 @@
 //         std::string text = text_chart(canvas, fit_text_chart(terminal));
 // The picture is the 640 × 200 canvas at 4:3 (each canvas row 2.4 times as tall as a column is
 // wide), at most 640 × 480 pixels, fitted down to the terminal with a row left below it for the
-// cursor. Scaling is nearest-neighbour; where the scale drops pixels, a pixel that is not the
-// background (the canvas's most common colour) wins over it, so one-pixel curves stay visible.
+// cursor. Scaling is nearest-neighbour; where the scale drops pixels, a picture pixel whose
+// nearest canvas pixel is the background (the canvas's most common colour) shows the most
+// common other colour among the canvas pixels whose centres fall inside it, so one-pixel curves
+// stay visible.
 // Errors: sixel_image returns false with a reason when libsixel cannot be loaded or fails.
 // Limits: libsixel (libsixel.so.1) is loaded at the first sixel image, not linked.
 #pragma once
