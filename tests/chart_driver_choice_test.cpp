@@ -3,24 +3,18 @@
 // (input and output piped) a picture driver writes its picture to standard output.
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 namespace {
 
 const std::string mikhailov_input = "1 2 3 1\n\n";
-const std::string mikhailov_prompt = "Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке\r\n";
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
+const std::string prompt = console_line(mikhailov_prompt);
 
 TEST(ChartDriverChoice, a_name_without_a_driver_or_png_without_its_file_is_an_error_with_status_2) {
     struct Case {
@@ -31,15 +25,15 @@ TEST(ChartDriverChoice, a_name_without_a_driver_or_png_without_its_file_is_an_er
     };
     const std::string png = temporary_path("chart.png");
     const Case cases[] = {
-        {"a misspelt name", {{"PLOTFRAME_DRIVER", "sixle"}}, 2, mikhailov_prompt,
+        {"a misspelt name", {{"PLOTFRAME_DRIVER", "sixle"}}, 2, prompt,
          "PLOTFRAME_DRIVER=sixle is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
-        {"a name in capitals", {{"PLOTFRAME_DRIVER", "TEXT"}}, 2, mikhailov_prompt,
+        {"a name in capitals", {{"PLOTFRAME_DRIVER", "TEXT"}}, 2, prompt,
          "PLOTFRAME_DRIVER=TEXT is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
-        {"png without a file", {{"PLOTFRAME_DRIVER", "png"}}, 2, mikhailov_prompt,
+        {"png without a file", {{"PLOTFRAME_DRIVER", "png"}}, 2, prompt,
          "PLOTFRAME_DRIVER=png needs PLOTFRAME_PNG, the file to write the chart to\n"},
         {"a window without a display", {{"PLOTFRAME_DRIVER", "window"}, {"PLOTFRAME_PNG", png}}, 0,
-         mikhailov_prompt + "Graphics hardware not detected\r\n", ""},
-        {"empty: as if not set", {{"PLOTFRAME_DRIVER", ""}}, 0, mikhailov_prompt + "Graphics hardware not detected\r\n", ""},
+         prompt + "Graphics hardware not detected\r\n", ""},
+        {"empty: as if not set", {{"PLOTFRAME_DRIVER", ""}}, 0, prompt + "Graphics hardware not detected\r\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,7 +50,7 @@ TEST(ChartDriverChoice, png_by_name_writes_the_file) {
     const std::string png = temporary_path("chart.png");
     const RunResult run = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "png"}, {"PLOTFRAME_PNG", png}});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, mikhailov_prompt);
+    EXPECT_EQ(run.out, prompt);
     EXPECT_TRUE(read_png(png).ok);
 }
 
@@ -70,7 +64,7 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
 
     const RunResult text = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "text"}, {"PLOTFRAME_PNG", png}});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(count_of(text.out, "\u2580"), 64u * 24u);
+    EXPECT_EQ(count_of(text.out, upper_half_block), 64u * 24u);
     EXPECT_EQ(count_of(text.out, "\x1b[0m\r\n"), 24u);
 
     const RunResult sixel = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "sixel"}});
@@ -80,19 +74,7 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
     const RunResult kitty = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "kitty"}});
     EXPECT_EQ(kitty.status, 0) << kitty.err;
     EXPECT_NE(kitty.out.find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos);
-    // The payload is the chart's PNG: its base64 form is in the output.
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (std::size_t k = 0; k + 2 < png_bytes.size(); k += 3) {
-        const unsigned group = unsigned(std::uint8_t(png_bytes[k])) << 16 | unsigned(std::uint8_t(png_bytes[k + 1])) << 8 |
-                               unsigned(std::uint8_t(png_bytes[k + 2]));
-        for (int shift : {18, 12, 6, 0}) encoded += digits[group >> shift & 63];
-    }
-    std::string payload;
-    const std::regex chunk("\x1b_G(?:[^;\x1b]*,)?m=[01];([A-Za-z0-9+/=]*)\x1b\\\\");
-    for (auto it = std::sregex_iterator(kitty.out.begin(), kitty.out.end(), chunk); it != std::sregex_iterator(); ++it)
-        payload += (*it)[1];
-    EXPECT_EQ(payload.substr(0, encoded.size()), encoded) << "not the headless PNG";
+    EXPECT_EQ(kitty_payload(kitty.out), png_bytes) << "not the headless PNG";
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 namespace {
@@ -18,34 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string queries_without_pixels = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
-const std::string upper_half_block = "\u2580";
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string base64_decoded(const std::string& text) {
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        bits = bits << 6 | unsigned(digits.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += char(bits >> count & 0xFF);
-        }
-    }
-    return bytes;
 }
 
 // mikhailov on an 80 × 25 terminal that tells no pixel size, its coefficients typed.
@@ -87,14 +62,8 @@ TEST(TerminalDetection, keys_typed_ahead_and_among_the_answers_reach_the_dialogu
     EXPECT_EQ(end.status, 0) << run.err();
 
     // The kitty image: the chart's PNG itself, in chunks, placed over 64 × 24 cells.
-    std::smatch image;
-    const std::string out = run.out();
-    ASSERT_TRUE(std::regex_search(out, image, std::regex("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m=[01];"))) << out;
-    std::string payload;
-    const std::regex chunk("\x1b_G(?:[^;\x1b]*,)?m=[01];([A-Za-z0-9+/=]*)\x1b\\\\");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), chunk); it != std::sregex_iterator(); ++it)
-        payload += (*it)[1];
-    EXPECT_EQ(base64_decoded(payload), file_bytes(png)) << "not the headless PNG";
+    EXPECT_NE(run.out().find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos) << run.out();
+    EXPECT_EQ(kitty_payload(run.out()), file_bytes(png)) << "not the headless PNG";
 }
 
 TEST(TerminalDetection, sixel_terminal_gets_an_image_sized_from_its_window_pixels) {

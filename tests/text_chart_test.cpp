@@ -17,13 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
 
 namespace {
 
-constexpr int light_cyan = 11;  // the charts' background
-const std::string upper_half_block = "\u2580";
 
 // A cell as the terminal shows it: its character and its two colours as colour numbers
 // (-1: the terminal's default).

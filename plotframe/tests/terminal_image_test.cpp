@@ -1,6 +1,6 @@
 // terminal_image_test.cpp — the chart's size in a terminal, its 4:3 scaling, and its three
 // encodings, each read back by independent means: sixel through libsixel's decoder, the kitty
-// payload through a base64 decoder of the test's own, the text chart cell by cell.
+// payload through the tests' own base64 decoder, the text chart cell by cell.
 #include "graphics/drivers/terminal_image.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "base/palette.hpp"
+#include "program_output.hpp"
 
 namespace {
 
@@ -149,23 +150,6 @@ TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_p
     EXPECT_EQ(pixels[479 * 640], 0);
     std::free(pixels);
     std::free(colours);
-}
-
-std::string base64_decoded(const std::string& text) {
-    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        bits = bits << 6 | unsigned(digits.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes += char(bits >> count & 0xFF);
-        }
-    }
-    return bytes;
 }
 
 TEST(TerminalImage, kitty_image_carries_the_png_in_chunks_with_its_placement_in_cells) {
