@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -177,6 +179,30 @@ TEST_F(ProbeOnPseudoTerminal, input_given_back_before_comes_first_among_the_othe
     EXPECT_TRUE(answers.answered);
     EXPECT_EQ(answers.other_input, "9\rab");
     EXPECT_FALSE(has_pending_input());
+}
+
+// Ctrl-C while the answers are on their way: the probe still takes them, so that they do not
+// reach the shell after the program, and says the signal came.
+TEST_F(ProbeOnPseudoTerminal, signal_during_the_wait_is_noted_and_the_answers_still_taken) {
+    struct sigaction noted {}, previous {};
+    noted.sa_handler = [](int) {};
+    sigemptyset(&noted.sa_mask);  // no SA_RESTART: the wait returns at the signal
+    ASSERT_EQ(::sigaction(SIGINT, &noted, &previous), 0);
+    const pthread_t prober = ::pthread_self();
+    std::thread terminal([&] {
+        written_until("\x1b[c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the probe is waiting by now
+        ::pthread_kill(prober, SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        type(kitty_ok + kitty_da1);
+    });
+    const TerminalAnswers answers = probe(ProbeOptions{});
+    terminal.join();
+    ::sigaction(SIGINT, &previous, nullptr);
+    EXPECT_TRUE(answers.interrupted);
+    EXPECT_TRUE(answers.answered);
+    EXPECT_TRUE(answers.kitty);
+    EXPECT_EQ(answers.other_input + left_unread(), "");
 }
 
 TEST_F(ProbeOnPseudoTerminal, silent_terminal_is_given_up_at_the_time_limit_and_keys_are_kept) {

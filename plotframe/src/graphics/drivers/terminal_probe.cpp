@@ -158,18 +158,20 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     AnswerReader reader;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
     if (write_standard_output(queries)) {
+        // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
+        // whatever reads the terminal next, the shell after the program.
         while (!reader.answers().answered) {
             const InputReadiness readiness = wait_for_input(milliseconds_left(deadline));
             if (readiness == InputReadiness::interrupted) {
                 reader.answers().interrupted = true;
-                break;
+                continue;
             }
             if (readiness == InputReadiness::timeout) break;
             char bytes[256];
             const long n = read_input(bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) {
                 reader.answers().interrupted = true;
-                break;
+                continue;
             }
             if (n <= 0) break;  // the terminal has gone
             reader.feed(std::string_view(bytes, std::size_t(n)));

@@ -25,7 +25,7 @@ struct TerminalAnswers {
     bool kitty = false;      // the kitty graphics query was answered OK
     bool sixel = false;      // DA1 lists 4
     int window_pixel_width = 0, window_pixel_height = 0;  // from CSI 14 t; 0 when not answered
-    bool interrupted = false;  // a signal broke the wait (the caller looks at its flags)
+    bool interrupted = false;  // a signal came during the wait, which went on (the caller looks at its flags)
     std::string other_input;   // bytes that were not part of an answer
 };
 
