@@ -175,7 +175,7 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
     for (int r = 0; r < chart_rows; ++r) {
         const std::vector<Cell>& row = cells[std::size_t(top + r)];
         ASSERT_GE(row.size(), std::size_t(chart_columns)) << "row " << r;
-        for (int x = 0; x < c.columns; ++x) {
+        for (int x = 0; x < int(row.size()); ++x) {  // blank cells past the chart may be left out
             const Cell& cell = row[std::size_t(x)];
             if (x >= chart_columns) {
                 ASSERT_NE(cell.character, upper_half_block) << "the chart is wider than 4:3 at row " << r;
