@@ -6,8 +6,9 @@
 // The picture goes below the dialogue, at the cursor; the cursor then stands on the line below
 // it, where it stays when the chart closes. Enter ends the wait for Enter; other keys typed at
 // the chart are dropped (not echoed into it), except Ctrl-C, Ctrl-D and Ctrl-Z, which the
-// console's reader gets as usual. A chart whose wait was skipped (the Enter read with the
-// input before it) is drawn when it closes.
+// console's reader gets as usual; once standard input has ended nothing else could end the wait,
+// so it ends at once. A chart whose wait was skipped (the Enter read with the input before it)
+// is drawn when it closes.
 // The picture kind: the best the terminal answers to (kitty, then sixel with libsixel there,
 // else text). Inside tmux the images go through tmux's passthrough when the pane allows it;
 // otherwise tmux gets the text chart.
