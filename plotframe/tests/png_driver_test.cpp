@@ -1,5 +1,6 @@
 // png_driver_test.cpp — the written file read back with the tests' PNG reader (libpng): header,
-// palette, every pixel, and what is left on disk when writing fails.
+// palette, every pixel, and what is left on disk when writing fails; the same image encoded in
+// memory.
 #include "graphics/drivers/png_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,17 @@ TEST_F(PngDriver, write_cut_short_keeps_the_old_file) {
     EXPECT_EQ(why, "cannot write " + path.string() + ": File too large");
     EXPECT_EQ(contents_of(path), "the previous chart");
     EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
+}
+
+TEST_F(PngDriver, image_in_memory_is_the_file_byte_for_byte) {
+    Canvas canvas;
+    canvas.fill(11);
+    canvas.line(40, 50, 600, 170, 4, LineStyle::solid);
+    const std::string path = (folder_ / "chart.png").string();
+    std::string why, png;
+    ASSERT_TRUE(write_png(canvas, path, why)) << why;
+    ASSERT_TRUE(encode_png(canvas, png, why)) << why;
+    EXPECT_EQ(png, contents_of(path));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +39,9 @@ std::vector<std::string> program_environment(const Environment& additions) {
         auto eq = text.find('=');
         if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
     }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PLOTFRAME_PNG", "SDL_VIDEODRIVER"}) variables.erase(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PLOTFRAME_PNG", "PLOTFRAME_DRIVER", "SDL_VIDEODRIVER", "TMUX",
+                             "TMUX_PANE"})
+        variables.erase(name);
     for (const auto& [name, value] : additions) variables[name] = value;
     std::vector<std::string> texts;
     for (const auto& [name, value] : variables) texts.push_back(name + "=" + value);
@@ -77,16 +80,38 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     envp.push_back(nullptr);
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
-        err_ = std::string("cannot make pipes: ") + std::strerror(errno);
+    std::string terminal_name;
+    if (start.terminal) {
+        // The master side plays both pipes: keys go in, what the program shows comes out.
+        in[1] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const winsize size{std::uint16_t(start.terminal->rows), std::uint16_t(start.terminal->columns),
+                           std::uint16_t(start.terminal->pixel_width), std::uint16_t(start.terminal->pixel_height)};
+        if (in[1] >= 0 && grantpt(in[1]) == 0 && unlockpt(in[1]) == 0 && ioctl(in[1], TIOCSWINSZ, &size) == 0) {
+            terminal_name = ptsname(in[1]);
+            out[0] = fcntl(in[1], F_DUPFD_CLOEXEC, 0);
+        }
+    } else if (pipe2(in, O_CLOEXEC) == 0) {
+        pipe2(out, O_CLOEXEC);
+    }
+    if (in[1] < 0 || out[0] < 0 || pipe2(err, O_CLOEXEC) != 0) {
+        err_ = std::string("cannot make pipes or a terminal: ") + std::strerror(errno);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             if (fd >= 0) close(fd);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (start.terminal) {
+        // A session of its own, whose first terminal opened becomes its controlling terminal.
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, 0, terminal_name.c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
@@ -94,9 +119,10 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     std::vector<char*> argv{path.data()};
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    posix_spawnattr_destroy(&attributes);
+    if (out[1] >= 0) close(out[1]);
     close(err[1]);
     input_ = in[1];
     input_read_end_ = in[0];

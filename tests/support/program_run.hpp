@@ -7,9 +7,12 @@
 //         run.write_input("\n");  run.read_until("eps=", 5000);  run.send(SIGINT);
 //         ProgramEnd end = run.wait_for_exit(5000);  EXPECT_EQ(end.status, 255);
 // Every program starts with the test's own environment less DISPLAY, WAYLAND_DISPLAY,
-// PLOTFRAME_PNG and SDL_VIDEODRIVER, plus the variables given (which may set those again).
-// Its standard input is a pipe that stays open until close_input() (run_program: until the
-// text is written); standard output and standard error are captured through pipes.
+// PLOTFRAME_PNG, PLOTFRAME_DRIVER, SDL_VIDEODRIVER, TMUX and TMUX_PANE, plus the variables
+// given (which may set those again). Its standard input is a pipe that stays open until
+// close_input() (run_program: until the text is written); standard output and standard error
+// are captured through pipes. With a terminal, standard input and output are instead one
+// pseudo-terminal the test plays: write_input() types into it, out() holds all the program
+// wrote to it (and the terminal's echo); it is the program's controlling terminal.
 // Errors: a program that cannot be started gives started() = false and the reason in err().
 // Limits: output is taken in only while the test calls into the object; a program writing more
 // than a pipe holds (64 KiB) in between waits for it. SIGPIPE is ignored in the test process.
@@ -18,6 +21,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +39,17 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::string& input, const Environment& environment = {},
                       int time_limit_seconds = 20);
 
+struct TerminalShape {
+    int columns = 80, rows = 25;
+    int pixel_width = 0, pixel_height = 0;  // what the terminal reports of its size; 0: nothing
+};
+
 struct ProgramStart {
     Environment environment{};    // added to the test's environment, as above
     std::string folder{};         // the program's current folder; empty: the test's own
     std::vector<std::string> arguments{};  // after the program's name; none by default
     bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
+    std::optional<TerminalShape> terminal{};  // standard input and output on a pseudo-terminal
 };
 
 struct ProgramEnd {
@@ -60,7 +70,8 @@ public:
     pid_t pid() const { return pid_; }  // for what /proc tells of the running program
 
     // Standard input. write_input() is true once all of the text is in the pipe; a write the
-    // program refuses (its input closed) closes the input.
+    // program refuses (its input closed) closes the input. On a terminal close_input() only
+    // stops the typing: the end of input is typed (Ctrl-D).
     bool write_input(std::string_view text, int timeout_ms = 5000);
     void close_input();
     std::string unread_input();  // what is in the pipe that the program has not read (input_readable)

@@ -385,16 +385,43 @@ XServer XServer::start() {
     return server;
 }
 
-XServer::XServer(XServer&& other) noexcept : display_(other.display_), pid_(other.pid_), why_(std::move(other.why_)) {
+XServer::XServer(XServer&& other) noexcept
+    : display_(other.display_), pid_(other.pid_), clients_(std::move(other.clients_)), why_(std::move(other.why_)) {
     other.display_ = -1;
     other.pid_ = -1;
+    other.clients_.clear();
 }
 
 XServer::~XServer() { stop(); }
 
 void XServer::stop() {
+    for (pid_t client : clients_) end_child(client, 2000);
+    clients_.clear();
     if (pid_ > 0) end_child(pid_, 2000);
     pid_ = -1;
+}
+
+bool XServer::launch(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    std::vector<std::string> variables = environment_for(display_name());
+    for (const std::string& added : environment) {  // replacing a variable of the same name
+        const std::string name = added.substr(0, added.find('=') + 1);
+        std::erase_if(variables, [&](const std::string& entry) { return entry.compare(0, name.size(), name) == 0; });
+        variables.push_back(added);
+    }
+    std::vector<char*> envp = pointers_to(variables);
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv = pointers_to(words);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    clients_.push_back(pid);
+    return true;
 }
 
 unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms) const {
@@ -444,6 +471,11 @@ bool XServer::resize(unsigned long window, int width, int height) const {
 bool XServer::type_keys(const std::string& keys) const {
     std::string output;
     return run_x_tool(display_name(), {"xdotool", "key", keys}, output) == 0;
+}
+
+bool XServer::type_text(const std::string& text) const {
+    std::string output;
+    return run_x_tool(display_name(), {"xdotool", "type", "--delay", "20", text}, output) == 0;
 }
 
 bool XServer::close_request(unsigned long window, std::string& why) const {

@@ -5,12 +5,15 @@
 //         unsigned long id = x.wait_for_window("transient", 5000);
 //         Screenshot shot = x.screenshot(id);          // RGB, as the window shows it
 //         x.focus(id);  x.type_keys("Return");         // through the server's keyboard
+//         x.type_text("1 2 3 1");                      // characters, as typed
 //         x.close_request(id);                         // what a window manager's close button sends
+//         x.launch({"xterm", "-T", "chart", "-e", "sh"});  // a client of the server's own, e.g. a terminal
 // Each XServer is its own Xvfb (1600 × 1200, 24-bit, no TCP) on the first free display, so
 // tests may run in parallel; it is ended with the object. Keys and focus go through xdotool,
 // screenshots through xwd; the close request is spoken in the X protocol itself.
 // Errors: start() gives ok() = false with a reason when Xvfb, xdotool or xwd is not installed
 // (the caller skips) or when the server does not come up; the other calls return 0 or false.
+// Clients started by launch() are ended with the server.
 // Limits: one screen; no window manager, so windows are neither decorated nor moved.
 #pragma once
 
@@ -51,6 +54,10 @@ public:
     bool focus(unsigned long window) const;              // keyboard focus, waited for
     bool resize(unsigned long window, int width, int height) const;
     bool type_keys(const std::string& keys) const;       // xdotool key names: "Return", "ctrl+s"
+    bool type_text(const std::string& text) const;       // each character as a key press (xdotool type)
+    // Starts a program on this display (DISPLAY set to it, the variables given added, "NAME=value");
+    // false when it cannot be started. It runs until it ends or the server stops.
+    bool launch(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     // A WM_PROTOCOLS client message with WM_DELETE_WINDOW, sent to the window's owner as a
     // window manager does for the close button; false with the reason when the server refuses.
     bool close_request(unsigned long window, std::string& why) const;
@@ -59,6 +66,7 @@ private:
     XServer() = default;
     int display_ = -1;
     pid_t pid_ = -1;
+    std::vector<pid_t> clients_;
     std::string why_;
 };
 

@@ -41,8 +41,9 @@ void write_line_end();                                         // CR LF
 // this first: Ctrl-Z is then a control character like the others, not the end of input.
 void use_text_console();
 
-// The text window. On a terminal the writes above then go into the window on an 80 × 25
-// screen of coloured cells; elsewhere they come out as plain text and these only set state.
+// The text window. On a terminal the writes above then go into the window on an 80 × 25 screen
+// of coloured cells; elsewhere, and on a terminal with TERM=dumb, they come out as plain text
+// and these only set state.
 void set_text_window(int left, int top, int right, int bottom);  // 1-based screen cells; cursor to its top-left
 void set_background(int colour);           // attribute := (attribute and 143) or colour × 16, colour 0..7
 void high_intensity();                     // attribute := attribute or 8

@@ -37,10 +37,11 @@ void draw_text_screen() {
     write_standard_output(frame);   // a terminal that has gone loses the picture, the program goes on
 }
 
-// On a terminal the screen is drawn after every operation; elsewhere the operations only set
-// its state and writes go on as plain text.
+// On a terminal the screen is drawn after every operation; elsewhere, and on a terminal that
+// takes no escape sequences (TERM=dumb), the operations only set its state and writes go on as
+// plain text.
 void show_text_screen() {
-    if (output_is_terminal()) draw_text_screen();
+    if (output_is_terminal() && !terminal_is_dumb()) draw_text_screen();
 }
 
 // Once the text screen is on the terminal, all output goes into its window; before that, and

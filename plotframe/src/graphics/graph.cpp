@@ -1,12 +1,14 @@
 // The one graphics screen behind the classic operations: a canvas, its drawing state, and the
-// chart driver that shows it (a window) or keeps it (a PNG file).
+// chart driver that shows it (a window, a picture in the terminal) or keeps it (a PNG file).
 #include "plotframe/graph.hpp"
 
 #include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "graphics/canvas.hpp"
@@ -28,11 +30,34 @@ DrawingState state;
 int result_code = 0;
 std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while the chart is closed
 
+[[noreturn]] void end_on_bad_setting(const std::string& message) {
+    flush_console_output();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    exit_program(2);
+}
+
 std::unique_ptr<ChartDriver> open_chart_driver() {
     const ChartRequest request{program_invocation_short_name, canvas};
-    for (const ChartDriverChoice& choice : chart_drivers())  // the first that opens here
-        if (auto driver = choice.open(request)) return driver;
-    return nullptr;
+    const char* forced = std::getenv("PLOTFRAME_DRIVER");
+    if (forced == nullptr || *forced == '\0') {
+        for (const ChartDriverChoice& choice : chart_drivers())
+            if (choice.in_turn)
+                if (auto driver = choice.open(request)) return driver;
+        return nullptr;
+    }
+    std::string accepted;
+    for (const ChartDriverChoice& choice : chart_drivers()) {
+        if (choice.name == nullptr) continue;
+        if (std::string_view(forced) == choice.name) {
+            const char* png = std::getenv("PLOTFRAME_PNG");
+            if (std::string_view(forced) == "png" && (png == nullptr || *png == '\0'))
+                end_on_bad_setting("PLOTFRAME_DRIVER=png needs PLOTFRAME_PNG, the file to write the chart to");
+            return choice.open(request);
+        }
+        accepted += accepted.empty() ? "" : ", ";
+        accepted += choice.name;
+    }
+    end_on_bad_setting("PLOTFRAME_DRIVER=" + std::string(forced) + " is not a chart driver; it may be one of " + accepted);
 }
 
 void report_lost_chart(const std::string& why) {

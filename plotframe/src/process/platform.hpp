@@ -6,6 +6,7 @@
 // Usage:  if (wait_for_input(20) == InputReadiness::ready) n = read_input(bytes, sizeof bytes);
 //         enter_key_mode();  ... read keys ...  leave_key_mode();
 //         write_standard_output(utf8);
+// Input given back (pending_input.hpp) is read before the descriptor and counts as ready.
 // Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
 // (EINTR when a signal broke the read: the caller looks at its flags and reads again);
 // write_* return false with errno set when the bytes could not all be written.
@@ -33,6 +34,9 @@ bool write_to_keyboard_terminal(std::string_view bytes);  // the terminal the ke
 
 bool input_is_terminal();
 bool output_is_terminal();
+// TERM=dumb (an editor's shell buffer, a serial console): a terminal that shows escape
+// sequences as text, so nothing but plain text goes to it.
+bool terminal_is_dumb();
 
 struct TerminalSize {
     int rows = 25, columns = 80;       // 80 × 25 when the terminal does not tell

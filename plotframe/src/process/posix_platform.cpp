@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
+#include "process/pending_input.hpp"
 #include "process/write_all.hpp"
 
 namespace {
@@ -35,9 +38,13 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
 }
 }  // namespace
 
-long read_input(char* buffer, std::size_t size) { return long(::read(STDIN_FILENO, buffer, size)); }
+long read_input(char* buffer, std::size_t size) {
+    if (has_pending_input()) return long(read_pending_input(buffer, size));
+    return long(::read(STDIN_FILENO, buffer, size));
+}
 
 InputReadiness wait_for_input(int timeout_ms) {
+    if (has_pending_input()) return InputReadiness::ready;
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = ::poll(&input, 1, timeout_ms);  // POLLHUP and POLLNVAL count: the read tells what they mean
     if (ready > 0) return InputReadiness::ready;
@@ -55,6 +62,11 @@ bool write_to_keyboard_terminal(std::string_view bytes) {
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool terminal_is_dumb() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term) == "dumb";
+}
 
 TerminalSize terminal_size() {
     winsize size{};

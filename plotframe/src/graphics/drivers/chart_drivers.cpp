@@ -1,13 +1,19 @@
-// chart_drivers.cpp — the chart drivers of a build for Linux and macOS.
+// chart_drivers.cpp — the chart drivers of a build for Linux and macOS: a file, a window, a
+// picture in the terminal.
 #include "graphics/drivers/chart_drivers.hpp"
 
 #include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/terminal_chart_driver.hpp"
 #include "graphics/drivers/window_driver.hpp"
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"png", open_png_driver},        // PLOTFRAME_PNG names a file
-    {"window", open_window_driver},  // a desktop session
+    {"png", open_png_driver, true},                // PLOTFRAME_PNG names a file
+    {"window", open_window_driver, true},          // a desktop session
+    {nullptr, open_terminal_chart_driver, true},   // a terminal: the best picture it answers to
+    {"kitty", open_kitty_chart_driver, false},     // that picture whatever the terminal answers
+    {"sixel", open_sixel_chart_driver, false},
+    {"text", open_text_chart_driver, false},
 };
 }  // namespace
 

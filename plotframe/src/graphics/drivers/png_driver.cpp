@@ -20,16 +20,22 @@ namespace {
 
 constexpr int row_bytes = Canvas::width / 2;  // two 4-bit pixels per byte, left one in the high nibble
 
-// Where the encoder writes, and what stopped it: an OS error number, or else libpng's message.
+// Where the encoder writes (a file, or memory when memory is set), and what stopped it: an OS
+// error number, or else libpng's message.
 struct Sink {
     int fd;
     int os_error;
     char message[128];
+    std::string* memory = nullptr;
 };
 
 // The encoder's output: every byte to the file, or stop the encoder with the OS error kept.
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
     auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (sink->memory != nullptr) {
+        sink->memory->append(reinterpret_cast<const char*>(data), length);
+        return;
+    }
     if (!write_all(sink->fd, {reinterpret_cast<const char*>(data), length})) {
         sink->os_error = errno;
         png_error(png, "write failed");  // does not return
@@ -86,7 +92,32 @@ bool encode(Sink& sink, png_bytep* row_pointers) {
     return true;
 }
 
+// The colour numbers (0..15, as the canvas keeps them), two to a byte.
+struct PackedImage {
+    std::array<png_byte, row_bytes * Canvas::height> packed;
+    std::array<png_bytep, Canvas::height> row_pointers;
+
+    explicit PackedImage(const Canvas& canvas) {
+        const std::uint8_t* source = canvas.rows();
+        for (int y = 0; y < Canvas::height; ++y) {
+            png_bytep row = packed.data() + y * row_bytes;
+            row_pointers[std::size_t(y)] = row;
+            for (int i = 0; i < row_bytes; ++i, source += 2)
+                row[i] = png_byte(source[0] << 4 | source[1]);
+        }
+    }
+};
+
 }  // namespace
+
+bool encode_png(const Canvas& canvas, std::string& png, std::string& why) {
+    PackedImage image(canvas);
+    png.clear();
+    Sink sink{-1, 0, {}, &png};
+    if (encode(sink, image.row_pointers.data())) return true;
+    why = std::string("cannot encode the chart as PNG: ") + (sink.os_error != 0 ? std::strerror(sink.os_error) : sink.message);
+    return false;
+}
 
 bool write_png(const Canvas& canvas, const std::string& path, std::string& why) {
     auto fail = [&](const char* reason) {
@@ -94,23 +125,14 @@ bool write_png(const Canvas& canvas, const std::string& path, std::string& why) 
         return false;
     };
 
-    // Pack the colour numbers (0..15, as the canvas keeps them), two to a byte.
-    std::array<png_byte, row_bytes * Canvas::height> packed;
-    std::array<png_bytep, Canvas::height> row_pointers;
-    const std::uint8_t* source = canvas.rows();
-    for (int y = 0; y < Canvas::height; ++y) {
-        png_bytep row = packed.data() + y * row_bytes;
-        row_pointers[std::size_t(y)] = row;
-        for (int i = 0; i < row_bytes; ++i, source += 2)
-            row[i] = png_byte(source[0] << 4 | source[1]);
-    }
+    PackedImage image(canvas);
 
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail(std::strerror(errno));
 
     Sink sink{fd, 0, {}};
-    bool ok = encode(sink, row_pointers.data());
+    bool ok = encode(sink, image.row_pointers.data());
     // Errors of delayed writes (a full disk on some file systems) surface at close.
     if (::close(fd) != 0 && ok) {
         sink.os_error = errno;

@@ -1,6 +1,7 @@
 // png_driver.hpp — writing the canvas as an indexed PNG.
 //
 // Usage:  std::string why;  if (!write_png(canvas, "chart.png", why)) report(why);
+//         std::string png;  if (!encode_png(canvas, png, why)) report(why);   // in memory
 // The image is 640 × 200, colour type palette, bit depth 4; the palette holds the 16 standard
 // colours in colour-number order, so each pixel value is the colour number.
 // Errors: returns false with a readable reason (the file cannot be created, a write fails);
@@ -13,6 +14,7 @@
 #include "graphics/drivers/chart_driver.hpp"
 
 bool write_png(const Canvas& canvas, const std::string& path, std::string& why);
+bool encode_png(const Canvas& canvas, std::string& png, std::string& why);  // the same bytes, in memory
 
 // The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (nullptr otherwise): the
 // image is written at CloseGraph, or when the program ends with the chart open.

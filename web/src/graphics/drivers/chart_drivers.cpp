@@ -6,7 +6,7 @@
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"canvas", open_canvas_driver},  // the page's <canvas>
+    {"canvas", open_canvas_driver, true},  // the page's <canvas>
 };
 }  // namespace
 

@@ -1,0 +1,246 @@
+// terminal_probe.cpp — the queries, the reading of their answers apart from typed keys, and the
+// question to tmux whether it passes sequences through.
+#include "graphics/drivers/terminal_probe.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/drivers/terminal_image.hpp"
+#include "process/platform.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t longest_answer = 512;  // an APC longer than this is not an answer of ours
+
+int milliseconds_left(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// The numbers of "4;456;800" or "?63;1;2;4" (a leading '?' skipped); a part that is not a
+// number reads as -1.
+std::vector<int> parameters(std::string_view text) {
+    if (!text.empty() && text.front() == '?') text.remove_prefix(1);
+    std::vector<int> result;
+    for (;;) {
+        const std::size_t end = std::min(text.find(';'), text.size());
+        const std::string_view part = text.substr(0, end);
+        int value = part.empty() ? -1 : 0;
+        for (char c : part) {
+            if (c < '0' || c > '9' || value > 100000) {
+                value = -1;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        result.push_back(value);
+        if (end == text.size()) return result;
+        text.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
+
+void AnswerReader::end_sequence() {
+    const std::string_view sequence = sequence_;
+    bool answer = false;
+    if (sequence.size() >= 3 && sequence[1] == '[') {
+        const char final_byte = sequence.back();
+        const std::string_view inside = sequence.substr(2, sequence.size() - 3);
+        if (final_byte == 'c' && !inside.empty() && inside.front() == '?') {  // DA1
+            answer = true;
+            answers_.answered = true;
+            for (int p : parameters(inside))
+                if (p == 4) answers_.sixel = true;
+        } else if (final_byte == 't') {  // the window's size: 4 ; height ; width
+            const std::vector<int> p = parameters(inside);
+            if (p.size() == 3 && p[0] == 4 && p[1] > 0 && p[2] > 0) {
+                answer = true;
+                answers_.window_pixel_height = p[1];
+                answers_.window_pixel_width = p[2];
+            }
+        }
+    } else if (sequence.size() >= 4 && sequence[1] == '_') {
+        // An APC is never a key: all of it is an answer. Only the graphics reply to our query
+        // id says anything; "OK" is success, anything else an error code.
+        answer = true;
+        if (sequence.substr(2, sequence.size() - 4) == "Gi=31;OK") answers_.kitty = true;
+    }
+    if (!answer) answers_.other_input += sequence_;
+    sequence_.clear();
+    state_ = State::text;
+}
+
+void AnswerReader::feed(std::string_view bytes) {
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (state_) {
+        case State::text:
+            if (c == '\x1b') {
+                sequence_.assign(1, c);
+                state_ = State::escape;
+            } else {
+                answers_.other_input += c;
+            }
+            break;
+        case State::escape:
+            if (c == '[' || c == '_') {
+                sequence_ += c;
+                state_ = c == '[' ? State::csi : State::apc;
+            } else if (c == '\x1b') {
+                answers_.other_input += sequence_;  // a lone Escape key; this one starts afresh
+            } else {
+                sequence_ += c;  // Alt with a key, SS3 keys: not answers
+                answers_.other_input += sequence_;
+                sequence_.clear();
+                state_ = State::text;
+            }
+            break;
+        case State::csi:
+            if (byte >= 0x40 && byte <= 0x7E) {
+                sequence_ += c;
+                end_sequence();
+            } else if (byte >= 0x20 && byte < 0x40) {
+                sequence_ += c;
+            } else {  // not a control sequence after all: its bytes are input, this one too
+                answers_.other_input += sequence_;
+                sequence_.clear();
+                state_ = State::text;
+                feed(std::string_view(&c, 1));
+            }
+            break;
+        case State::apc:
+            sequence_ += c;
+            if (c == '\x1b') state_ = State::apc_escape;
+            else if (sequence_.size() > longest_answer) finish();
+            break;
+        case State::apc_escape:
+            if (c == '\\') {
+                sequence_ += c;
+                end_sequence();
+            } else {  // ESC without its '\': the APC was not one; the ESC starts afresh
+                sequence_.pop_back();
+                answers_.other_input += sequence_;
+                sequence_.assign(1, '\x1b');
+                state_ = State::escape;
+                feed(std::string_view(&c, 1));
+            }
+            break;
+        }
+    }
+}
+
+void AnswerReader::finish() {
+    answers_.other_input += sequence_;
+    sequence_.clear();
+    state_ = State::text;
+}
+
+TerminalAnswers probe_terminal(const ProbeOptions& options) {
+    std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
+    if (options.ask_window_pixels) queries += "\x1b[14t";                 // the window's size in pixels
+    queries += "\x1b[c";                                                  // DA1, answered last
+    if (options.through_tmux) queries = tmux_passthrough(queries);
+
+    AnswerReader reader;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
+    if (write_standard_output(queries)) {
+        // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
+        // whatever reads the terminal next, the shell after the program.
+        while (!reader.answers().answered) {
+            const InputReadiness readiness = wait_for_input(milliseconds_left(deadline));
+            if (readiness == InputReadiness::interrupted) {
+                reader.answers().interrupted = true;
+                continue;
+            }
+            if (readiness == InputReadiness::timeout) break;
+            char bytes[256];
+            const long n = read_input(bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR) {
+                reader.answers().interrupted = true;
+                continue;
+            }
+            if (n <= 0) break;  // the terminal has gone
+            reader.feed(std::string_view(bytes, std::size_t(n)));
+        }
+    }
+    reader.finish();
+    return reader.answers();
+}
+
+bool inside_tmux() {
+    const char* tmux = std::getenv("TMUX");
+    return tmux != nullptr && *tmux != '\0';
+}
+
+bool tmux_allows_passthrough(int time_limit_ms) {
+    const char* pane = std::getenv("TMUX_PANE");
+    std::vector<std::string> words = {"tmux", "display-message", "-p"};
+    if (pane != nullptr && *pane != '\0') {
+        words.push_back("-t");
+        words.push_back(pane);
+    }
+    words.push_back("#{allow-passthrough}");  // 1 (or "on", "all") when allowed
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(output[0]);
+        return false;
+    }
+
+    std::string answer;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(time_limit_ms);
+    for (;;) {
+        pollfd watched{output[0], POLLIN, 0};
+        const int ready = ::poll(&watched, 1, milliseconds_left(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char bytes[64];
+        const ssize_t n = ::read(output[0], bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(bytes, std::size_t(n));
+        if (answer.size() > 64) break;
+    }
+    ::close(output[0]);
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) break;
+        if (ended < 0 && errno != EINTR) return false;
+        if (milliseconds_left(deadline) == 0) {  // too slow: taken as not allowed
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        ::usleep(1000);
+    }
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (answer == "1" || answer == "on" || answer == "all");
+}

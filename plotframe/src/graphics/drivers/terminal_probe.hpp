@@ -1,0 +1,62 @@
+// terminal_probe.hpp — asking the terminal which pictures it shows: the kitty graphics query,
+// the window's size in pixels when the terminal did not say it, then the primary device
+// attributes (DA1), which every terminal answers and which therefore ends the wait.
+//
+// Usage:  enter_key_test_mode();                    // answers are not lines: no line editing
+//         TerminalAnswers answers = probe_terminal({.ask_window_pixels = true});
+//         leave_key_mode();
+//         give_back_input(answers.other_input);    // typed-ahead keys, in order
+//         if (answers.kitty) ...; else if (answers.sixel) ...;
+// The answers read: "ESC _Gi=31;OK ESC \" (kitty graphics), "ESC [ 4 ; height ; width t" (the
+// window in pixels) and "ESC [ ? … c" (DA1; the parameter 4 means sixel). Every other byte
+// read, a key typed ahead or an arrow key's sequence, is kept in other_input in its order.
+// Inside tmux the queries go to the outer terminal in tmux's passthrough form (tmux answers a
+// plain DA1 itself).
+// Errors: none; a terminal that does not answer in time is taken as one that shows text only.
+// Limits: an answer that comes after the time limit reaches the console's reader as keys (the
+// line editor ignores escape sequences).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct TerminalAnswers {
+    bool answered = false;   // DA1 came in time
+    bool kitty = false;      // the kitty graphics query was answered OK
+    bool sixel = false;      // DA1 lists 4
+    int window_pixel_width = 0, window_pixel_height = 0;  // from CSI 14 t; 0 when not answered
+    bool interrupted = false;  // a signal came during the wait, which went on (the caller looks at its flags)
+    std::string other_input;   // bytes that were not part of an answer
+};
+
+// Sorts the bytes that come back into answers and other input; fed as they arrive.
+class AnswerReader {
+public:
+    void feed(std::string_view bytes);
+    void finish();  // the wait is over: a sequence cut short is other input
+    const TerminalAnswers& answers() const { return answers_; }
+    TerminalAnswers& answers() { return answers_; }
+
+private:
+    void end_sequence();
+    enum class State { text, escape, csi, apc, apc_escape };
+    State state_ = State::text;
+    std::string sequence_;  // the escape sequence being read, from its ESC
+    TerminalAnswers answers_;
+};
+
+struct ProbeOptions {
+    bool ask_window_pixels = false;  // send CSI 14 t too
+    bool through_tmux = false;       // wrap the queries for tmux's passthrough
+    int time_limit_ms = 200;
+};
+
+// Writes the queries to standard output and reads standard input (already without line editing
+// and echo), both through the platform, until DA1 has come or the time limit has passed. Input
+// given back earlier (pending_input.hpp) is read first and kept in other_input with the rest.
+TerminalAnswers probe_terminal(const ProbeOptions& options);
+
+// Inside tmux (TMUX set): whether this pane lets escape sequences through to the outer
+// terminal (tmux's allow-passthrough option, asked of tmux itself within the time limit).
+bool inside_tmux();
+bool tmux_allows_passthrough(int time_limit_ms = 200);

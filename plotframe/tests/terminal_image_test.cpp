@@ -1,0 +1,236 @@
+// terminal_image_test.cpp — the chart's size in a terminal, its 4:3 scaling, and its three
+// encodings, each read back by independent means: sixel through libsixel's decoder, the kitty
+// payload through the tests' own base64 decoder, the text chart cell by cell.
+#include "graphics/drivers/terminal_image.hpp"
+
+#include <gtest/gtest.h>
+#include <sixel.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <regex>
+
+#include "base/palette.hpp"
+#include "program_output.hpp"
+
+namespace {
+
+struct GeometryCase {
+    const char* what;
+    TerminalGeometry terminal;
+    ImageLayout image, kitty;
+    TextChartLayout text;
+};
+
+// Hand computations. xterm 80 × 24 (6 × 13 cells): 480 × 299 pixels of room (a row kept for the
+// cursor), 299·4/3 = 398, down to a multiple of 8: 392 × 294, 66 × 23 cells; kitty: 66 columns
+// (396 px), 3·396/4 = 297 px → 22.8 rows → 23 (299 px). Text: 23 rows, 4·23·13 / (3·6) = 66.4 →
+// 66 columns.
+const GeometryCase geometry_cases[] = {
+    {"xterm 80 x 24, 6 x 13", {80, 24, 6, 13}, {392, 294, 66, 23}, {396, 299, 66, 23}, {66, 23}},
+    // 639 × 378 of room → 504 × 378, 56 × 21 cells; kitty 56 × 21 exactly. Text: 4·21·18/27 = 56.
+    {"kitty 71 x 22, 9 x 18", {71, 22, 9, 18}, {504, 378, 56, 21}, {504, 378, 56, 21}, {56, 21}},
+    // Room for more than 640 × 480: 640 × 480 in 72 × 27 cells; kitty 72 columns (648 px),
+    // 3·648/4 = 486 px = 27 rows. Text: 44 rows want 4·44·18/27 = 117.3 columns.
+    {"large 120 x 45, 9 x 18", {120, 45, 9, 18}, {640, 480, 72, 27}, {648, 486, 72, 27}, {117, 44}},
+    // No pixel size known: 8 × 16. Room 640 × 384 → 512 × 384 in 64 × 24; text 8·24/3 = 64.
+    {"80 x 25 default cells", {80, 25, 8, 16}, {512, 384, 64, 24}, {512, 384, 64, 24}, {64, 24}},
+    // Text: 59 rows want 8·59/3 = 157.3 columns.
+    {"200 x 60 default cells", {200, 60, 8, 16}, {640, 480, 80, 30}, {640, 480, 80, 30}, {157, 59}},
+    // Too narrow for the height: text 64 columns wanted, 40 there, 3·40·8/(4·16) = 15 rows.
+    {"40 x 25 default cells", {40, 25, 8, 16}, {320, 240, 40, 15}, {320, 240, 40, 15}, {40, 15}},
+    // Square cells, height-bound: room 372 px high → 496 × 372, 42 × 31 cells; kitty: 42 columns
+    // want 3·504/4 = 378 px = 31.5 → 32 rows, one too many: 31 rows, 4·372/3 = 496 px → 41 columns.
+    {"square cells 100 x 32, 12 x 12", {100, 32, 12, 12}, {496, 372, 42, 31}, {492, 372, 41, 31}, {41, 31}},
+    // Room 80 × 32 → 42 → 40 × 30, 5 × 2 cells; kitty 5 columns, 30 px → 1.875 rows → 2, capped at 2.
+    // Text: 2 rows want 8·2/3 = 5.3 columns.
+    {"tiny 10 x 3", {10, 3, 8, 16}, {40, 30, 5, 2}, {40, 32, 5, 2}, {5, 2}},
+};
+
+TEST(TerminalImage, chart_fits_the_terminal_at_4_by_3) {
+    for (const GeometryCase& c : geometry_cases) {
+        SCOPED_TRACE(c.what);
+        const ImageLayout image = fit_image(c.terminal), kitty = fit_kitty_cells(c.terminal);
+        const TextChartLayout text = fit_text_chart(c.terminal);
+        EXPECT_EQ(image.width, c.image.width);
+        EXPECT_EQ(image.height, c.image.height);
+        EXPECT_EQ(image.columns, c.image.columns);
+        EXPECT_EQ(image.rows, c.image.rows);
+        EXPECT_EQ(kitty.columns, c.kitty.columns);
+        EXPECT_EQ(kitty.rows, c.kitty.rows);
+        EXPECT_EQ(kitty.width, c.kitty.width);
+        EXPECT_EQ(kitty.height, c.kitty.height);
+        EXPECT_EQ(text.columns, c.text.columns);
+        EXPECT_EQ(text.rows, c.text.rows);
+    }
+}
+
+// Upward the picture is plain nearest-neighbour: canvas row j covers 2.4 picture rows, so the
+// rows come in a pattern of 2, 3, 2, 3, 2 (picture row t shows canvas row ⌊(t + ½)·200/480⌋).
+TEST(TerminalImage, scaling_up_repeats_rows_two_and_three_times_and_keeps_columns) {
+    Canvas canvas;
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x * 7 + y) % 16);
+    const std::vector<std::uint8_t> picture = scale_chart(canvas, 640, 480);
+    ASSERT_EQ(picture.size(), 640u * 480u);
+    const int first_rows[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 6};  // by hand, t = 0..14
+    for (int t = 0; t < 15; ++t) EXPECT_EQ(picture[std::size_t(t * 640 + 3)], (21 + first_rows[t]) % 16) << "row " << t;
+    for (int t = 0; t < 480; ++t)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(picture[std::size_t(t * 640 + x)], canvas.pixel(x, (2 * t + 1) * 200 / 960)) << x << ", " << t;
+}
+
+// Downward, a one-pixel line that no picture pixel's centre hits still shows: at 64 × 48 each
+// picture pixel stands for the 10 columns and 4 or 5 rows whose centres fall inside it; its own
+// centre falls on columns 5, 15, … and rows 2, 6, 10, …, 102, …, so row 101 and column 333 would
+// vanish under plain nearest-neighbour.
+TEST(TerminalImage, scaling_down_keeps_one_pixel_lines_over_the_background) {
+    Canvas canvas;
+    canvas.fill(11);
+    canvas.line(0, 101, 639, 101, 4, LineStyle::solid);  // picture row 24 covers rows 100..103
+    canvas.line(333, 0, 333, 80, 13, LineStyle::solid);  // picture column 33 covers 330..339, rows 0..19 reach 80
+    const std::vector<std::uint8_t> picture = scale_chart(canvas, 64, 48);
+    for (int t = 0; t < 48; ++t) {
+        for (int x = 0; x < 64; ++x) {
+            int expected = 11;
+            if (t == 24) expected = 4;
+            else if (x == 33 && t <= 19) expected = 13;
+            ASSERT_EQ(picture[std::size_t(t * 64 + x)], expected) << x << ", " << t;
+        }
+    }
+}
+
+// The fixture for the encodings: light cyan with an asymmetric L of red and light magenta near
+// the top-left, a yellow block at the bottom-right, and a white pixel in one corner.
+Canvas asymmetric_chart() {
+    Canvas canvas;
+    canvas.fill(11);
+    for (int y = 10; y < 60; ++y) canvas.line(20, y, 25, y, 4, LineStyle::solid);     // the L's upright
+    for (int y = 55; y < 60; ++y) canvas.line(20, y, 90, y, 13, LineStyle::solid);    // its foot
+    for (int y = 150; y < 190; ++y) canvas.line(500, y, 630, y, 14, LineStyle::solid);
+    canvas.put_pixel(639, 0, 15);
+    canvas.put_pixel(0, 199, 0);
+    return canvas;
+}
+
+TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_palette) {
+    if (!sixel_available()) GTEST_SKIP() << "libsixel is not installed";
+    const Canvas canvas = asymmetric_chart();
+    const ImageLayout layout{640, 480, 80, 30};
+    std::string sixel, why;
+    ASSERT_TRUE(sixel_image(canvas, layout, sixel, why)) << why;
+    ASSERT_EQ(sixel.substr(0, 2), "\x1bP") << "a DCS";
+    ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\") << "ended by ST";
+    EXPECT_LT(sixel.size(), 32u * 1024) << "one colour register per colour, runs compressed";
+
+    // The registers in percent: 0 → 0, 0x55 → 33, 0xAA → 67, 0xFF → 100.
+    const std::map<int, int> percent = {{0x00, 0}, {0x55, 33}, {0xAA, 67}, {0xFF, 100}};
+    for (std::size_t k = 0; k < palette.size(); ++k) {
+        const std::string entry = "#" + std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
+                                  std::to_string(percent.at(palette[k].g)) + ";" +
+                                  std::to_string(percent.at(palette[k].b));
+        EXPECT_NE(sixel.find(entry + "#"), std::string::npos) << entry;
+    }
+
+    unsigned char* pixels = nullptr;
+    unsigned char* colours = nullptr;
+    int width = 0, height = 0, count = 0;
+    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), int(sixel.size()), &pixels, &width,
+                               &height, &colours, &count, nullptr),
+              SIXEL_OK);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    int differing = 0;
+    for (int t = 0; t < 480; ++t)
+        for (int x = 0; x < 640; ++x)
+            if (pixels[t * 640 + x] != canvas.pixel(x, (2 * t + 1) * 200 / 960)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixels[639], 15);
+    EXPECT_EQ(pixels[479 * 640], 0);
+    std::free(pixels);
+    std::free(colours);
+}
+
+TEST(TerminalImage, kitty_image_carries_the_png_in_chunks_with_its_placement_in_cells) {
+    std::mt19937 random(12);
+    for (std::size_t size : {0u, 1u, 2u, 3u, 3071u, 3072u, 3073u, 10000u}) {  // 3072 bytes are 4096 digits
+        SCOPED_TRACE("payload of " + std::to_string(size) + " bytes");
+        std::string png(size, '\0');
+        for (char& byte : png) byte = char(random() & 0xFF);
+        const std::string sequence = kitty_image(png, ImageLayout{639, 486, 71, 27});
+
+        const std::regex command("\x1b_G([^;\x1b]*);([A-Za-z0-9+/=]*)\x1b\\\\");
+        std::string payload, rest = sequence;
+        std::vector<std::string> controls;
+        std::vector<std::size_t> lengths;
+        std::smatch match;
+        while (std::regex_search(rest, match, command, std::regex_constants::match_continuous)) {
+            controls.push_back(match[1]);
+            lengths.push_back(std::size_t(match[2].length()));
+            payload += match[2];
+            rest = match.suffix();
+        }
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            if (k + 1 < lengths.size()) EXPECT_EQ(lengths[k], 4096u) << "chunk " << k << " is not the last";
+            else EXPECT_LE(lengths[k], 4096u) << "the last chunk";
+        }
+        EXPECT_EQ(rest, "") << "only graphics commands";
+        ASSERT_FALSE(controls.empty());
+        const std::string placement = "a=T,f=100,t=d,q=2,C=1,c=71,r=27,";
+        EXPECT_EQ(controls[0].substr(0, placement.size()), placement);
+        for (std::size_t k = 0; k < controls.size(); ++k) {
+            const std::string more = k + 1 < controls.size() ? "m=1" : "m=0";
+            EXPECT_EQ(controls[k], (k == 0 ? placement : "") + more) << "chunk " << k;
+        }
+        EXPECT_EQ(controls.size(), std::max<std::size_t>(1, (4 * ((size + 2) / 3) + 4095) / 4096));
+        EXPECT_EQ(base64_decoded(payload), png);
+    }
+}
+
+// SGR numbers by hand: the terminal's colour order is black, red, green, yellow, blue, magenta,
+// cyan, white; the light colours 8..15 take the bright forms.
+constexpr int foreground_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+TEST(TerminalImage, text_chart_cells_show_the_upper_pixel_over_the_lower_one) {
+    // Band t of the canvas is the rows whose centres fall in picture row t of 48 (⌊(y + ½)·48/200⌋
+    // = t), the rows that picture row stands for; 16 stripes of 40 columns are 4 cells each at 64
+    // columns. Every cell's pixels are one colour, so nothing dropped could win over another.
+    Canvas canvas;
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x / 40 + (2 * y + 1) * 48 / 400) % 16);
+    const TextChartLayout layout{64, 24};
+    const std::string text = text_chart(canvas, layout);
+
+    // Cell by cell: an optional SGR with both colours, then ▀; each row ends with a reset.
+    const std::regex cell("(?:\x1b\\[([0-9]+);([0-9]+)m)?\u2580|\x1b\\[0m\r\n");
+    int row = 0, column = 0, foreground = -1, background = -1;
+    std::string rest = text;
+    std::smatch match;
+    while (std::regex_search(rest, match, cell, std::regex_constants::match_continuous)) {
+        if (match[0] == "\x1b[0m\r\n") {
+            EXPECT_EQ(column, 64) << "row " << row;
+            ++row;
+            column = 0;
+            foreground = background = -1;
+        } else {
+            if (match[1].matched) {
+                foreground = std::stoi(match[1]);
+                background = std::stoi(match[2]);
+            }
+            const int upper = (column / 4 + 2 * row) % 16, lower = (column / 4 + 2 * row + 1) % 16;
+            ASSERT_EQ(foreground, foreground_sgr[upper]) << "cell " << column << ", " << row;
+            ASSERT_EQ(background, foreground_sgr[lower] + 10) << "cell " << column << ", " << row;
+            ++column;
+        }
+        rest = match.suffix();
+    }
+    EXPECT_EQ(rest, "") << "nothing but cells and line ends";
+    EXPECT_EQ(row, 24);
+}
+
+TEST(TerminalImage, passthrough_doubles_every_escape_inside_tmux_s_wrapper) {
+    EXPECT_EQ(tmux_passthrough("\x1b_Gq=2;AA\x1b\\"), "\x1bPtmux;\x1b\x1b_Gq=2;AA\x1b\x1b\\\x1b\\");
+}
+
+}  // namespace

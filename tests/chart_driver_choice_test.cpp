@@ -1,0 +1,80 @@
+// PLOTFRAME_DRIVER: one chart driver by name, whatever the terminal says, or a clear error with
+// status 2 for a name there is no driver of (or png without its file). With no terminal at all
+// (input and output piped) a picture driver writes its picture to standard output.
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "png_image.hpp"
+#include "program_output.hpp"
+#include "program_run.hpp"
+
+namespace {
+
+const std::string mikhailov_input = "1 2 3 1\n\n";
+const std::string prompt = console_line(mikhailov_prompt);
+
+TEST(ChartDriverChoice, a_name_without_a_driver_or_png_without_its_file_is_an_error_with_status_2) {
+    struct Case {
+        const char* what;
+        Environment environment;
+        int status;
+        std::string out, err;
+    };
+    const std::string png = temporary_path("chart.png");
+    const Case cases[] = {
+        {"a misspelt name", {{"PLOTFRAME_DRIVER", "sixle"}}, 2, prompt,
+         "PLOTFRAME_DRIVER=sixle is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
+        {"a name in capitals", {{"PLOTFRAME_DRIVER", "TEXT"}}, 2, prompt,
+         "PLOTFRAME_DRIVER=TEXT is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
+        {"png without a file", {{"PLOTFRAME_DRIVER", "png"}}, 2, prompt,
+         "PLOTFRAME_DRIVER=png needs PLOTFRAME_PNG, the file to write the chart to\n"},
+        {"a window without a display", {{"PLOTFRAME_DRIVER", "window"}, {"PLOTFRAME_PNG", png}}, 0,
+         prompt + "Graphics hardware not detected\r\n", ""},
+        {"empty: as if not set", {{"PLOTFRAME_DRIVER", ""}}, 0, prompt + "Graphics hardware not detected\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = run_program("mikhailov", mikhailov_input, c.environment);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    std::ifstream written(png);
+    EXPECT_FALSE(written.good()) << "a chart was written for a driver that is not the PNG file";
+}
+
+TEST(ChartDriverChoice, png_by_name_writes_the_file) {
+    const std::string png = temporary_path("chart.png");
+    const RunResult run = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "png"}, {"PLOTFRAME_PNG", png}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, prompt);
+    EXPECT_TRUE(read_png(png).ok);
+}
+
+// Without a terminal the picture drivers take the 80 × 25 terminal of 8 × 16 cells: 512 × 384
+// pixels in 64 × 24 cells, or a text chart of 64 × 24 cells.
+TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
+    const std::string png = temporary_path("reference.png");
+    ASSERT_EQ(run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_PNG", png}}).status, 0);
+    std::ifstream reference(png, std::ios::binary);
+    const std::string png_bytes{std::istreambuf_iterator<char>(reference), std::istreambuf_iterator<char>()};
+
+    const RunResult text = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "text"}, {"PLOTFRAME_PNG", png}});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(count_of(text.out, upper_half_block), 64u * 24u);
+    EXPECT_EQ(count_of(text.out, "\x1b[0m\r\n"), 24u);
+
+    const RunResult sixel = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "sixel"}});
+    EXPECT_EQ(sixel.status, 0) << sixel.err;
+    EXPECT_NE(sixel.out.find("\x1bPq\"1;1;512;384#"), std::string::npos);
+
+    const RunResult kitty = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "kitty"}});
+    EXPECT_EQ(kitty.status, 0) << kitty.err;
+    EXPECT_NE(kitty.out.find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos);
+    EXPECT_EQ(kitty_payload(kitty.out), png_bytes) << "not the headless PNG";
+}
+
+}  // namespace

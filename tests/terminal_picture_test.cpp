@@ -1,0 +1,257 @@
+// The four programs in real terminal emulators on a private X server, without a desktop
+// session for the program itself (DISPLAY unset in its shell): xterm as a VT340 shows the chart
+// as a sixel image, kitty through its graphics protocol. The dialogue is typed into the
+// terminal's window; the window is read back and the chart found in it must show the headless
+// PNG at the centre of every canvas pixel's scaled cell. Enter closes it: the shell's prompt
+// then comes back below the picture, which stays on the screen.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "png_image.hpp"
+#include "program_output.hpp"
+#include "program_run.hpp"
+#include "tmux_session.hpp"
+#include "x_display.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr int canvas_width = 640, canvas_height = 200;
+// A sixel colour register holds whole percents: 0x55 comes back as 33 % = 84, 0xAA as 67 % = 171.
+constexpr int colour_tolerance = 2;
+
+bool shows(const Rgb& pixel, const Rgb& colour) {
+    for (std::size_t k = 0; k < 3; ++k)
+        if (std::abs(int(pixel[k]) - int(colour[k])) > colour_tolerance) return false;
+    return true;
+}
+
+// The shell's prompt: two cells on the terminal's green (SGR 42), a colour no chart has.
+bool prompt_green(const Rgb& pixel) { return pixel[0] < 40 && pixel[1] >= 190 && pixel[1] <= 220 && pixel[2] < 40; }
+
+// Where the picture lies in the window: the bounding box of its light cyan background, which
+// every program's canvas shows on each of its four edges.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Area picture_area(const Screenshot& shot) {
+    int left = shot.width, right = -1, top = shot.height, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (shows(shot.at(x, y), standard_palette[light_cyan])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+struct Comparison {
+    Area area;
+    int mismatches = -1;  // -1: no picture found
+    std::string first;    // the first few, described
+};
+
+// Every canvas pixel against the screen pixel at the centre of its cell in the picture.
+Comparison compare(const Screenshot& shot, const PngImage& canvas) {
+    Comparison result;
+    result.area = picture_area(shot);
+    const Area& area = result.area;
+    if (area.width < canvas_width || area.height < canvas_height) return result;  // none, or one that drops pixels
+    result.mismatches = 0;
+    for (int y = 0; y < canvas_height; ++y) {
+        for (int x = 0; x < canvas_width; ++x) {
+            const int sx = area.x + (2 * x + 1) * area.width / (2 * canvas_width);
+            const int sy = area.y + (2 * y + 1) * area.height / (2 * canvas_height);
+            const Rgb& seen = shot.at(sx, sy);
+            if (!shows(seen, standard_palette[std::size_t(canvas.at(x, y))]) && ++result.mismatches <= 5)
+                result.first += "canvas (" + std::to_string(x) + ", " + std::to_string(y) + ") colour " +
+                                std::to_string(canvas.at(x, y)) + " shown as " + std::to_string(seen[0]) + "," +
+                                std::to_string(seen[1]) + "," + std::to_string(seen[2]) + "\n";
+        }
+    }
+    return result;
+}
+
+template <typename Condition>
+bool eventually(Condition condition, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+struct TerminalKind {
+    const char* name;
+    std::vector<std::string> command;       // up to the shell command line, which follows
+    std::vector<std::string> environment;   // for the emulator
+};
+
+const TerminalKind xterm_vt340 = {
+    "xterm",
+    {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", "110x40", "-e", "sh", "-c"},
+    {}};
+// Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
+const TerminalKind kitty = {
+    "kitty",
+    {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no", "-o", "initial_window_width=100c",
+     "-o", "initial_window_height=34c", "sh", "-c"},
+    {"LIBGL_ALWAYS_SOFTWARE=1"}};
+
+struct PictureCase {
+    const TerminalKind* terminal;
+    const char* program;
+    std::vector<std::string> dialogue;  // lines typed before the chart opens
+    bool waits_for_a_key_after_the_chart;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.terminal->name << "_" << c.program; }
+
+std::vector<PictureCase> picture_cases() {
+    std::vector<PictureCase> cases;
+    for (const TerminalKind* terminal : {&xterm_vt340, &kitty}) {
+        cases.push_back({terminal, "transient", {}, true});
+        cases.push_back({terminal, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
+        cases.push_back({terminal, "ampphase", {}, false});
+        cases.push_back({terminal, "mikhailov", {"1 2 3 1"}, false});
+    }
+    return cases;
+}
+
+class TerminalPicture : public testing::TestWithParam<PictureCase> {
+protected:
+    void SetUp() override {
+        const PictureCase& c = GetParam();
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", c.terminal->command[0].c_str()})
+            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+
+        // The reference: the same dialogue headless, its canvas kept as a PNG.
+        const std::string png = temporary_path("reference.png");
+        std::string input;
+        for (const std::string& line : c.dialogue) input += line + "\n";
+        RunResult headless = run_program(c.program, input + "\n", {{"PLOTFRAME_PNG", png}});
+        ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
+        reference_ = read_png(png);
+        ASSERT_TRUE(reference_.ok) << reference_.why;
+
+        x_.emplace(XServer::start());
+        ASSERT_TRUE(x_->ok()) << x_->why();
+        // The program runs in the terminal's shell with no display of its own; its exit status
+        // goes to a file, then an interactive shell shows its prompt.
+        status_file_ = temporary_path("status");
+        title_ = std::string("chart-in-") + c.terminal->name;
+        const std::string line =
+            "unset DISPLAY WAYLAND_DISPLAY TMUX TMUX_PANE PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
+            shell_quoted(program_path(c.program)) + "; echo $? >" + shell_quoted(status_file_) + "; exec sh -i";
+        std::vector<std::string> command = c.terminal->command;
+        command.insert(command.begin() + 1, {"-T", title_});
+        command.push_back(line);
+        std::vector<std::string> environment = c.terminal->environment;
+        environment.push_back("PS1=\x1b[42m$ \x1b[0m");
+        ASSERT_TRUE(x_->launch(command, environment));
+        window_ = x_->wait_for_window(title_, 15000);
+        ASSERT_NE(window_, 0u) << "no terminal window";
+        ASSERT_TRUE(x_->focus(window_));
+        for (const std::string& typed : c.dialogue) {
+            ASSERT_TRUE(x_->type_text(typed));
+            ASSERT_TRUE(x_->type_keys("Return"));
+        }
+    }
+
+    // Polls the window until it shows the chart; the last comparison.
+    Comparison see_the_chart() {
+        Comparison last;
+        eventually(
+            [&] {
+                const Screenshot shot = x_->screenshot(window_);
+                if (!shot.ok) return false;
+                last = compare(shot, reference_);
+                return last.mismatches == 0;
+            },
+            15000);
+        return last;
+    }
+
+    std::string exit_status() {
+        std::string status;
+        eventually(
+            [&] {
+                std::ifstream(status_file_) >> status;
+                return !status.empty();
+            },
+            8000);
+        return status;
+    }
+
+    PngImage reference_;
+    std::optional<XServer> x_;
+    std::string status_file_, title_;
+    unsigned long window_ = 0;
+};
+
+TEST_P(TerminalPicture, chart_matches_the_png_and_the_prompt_comes_back_below_it) {
+    const Comparison shown = see_the_chart();
+    ASSERT_EQ(shown.mismatches, 0) << "picture at " << shown.area.x << ", " << shown.area.y << ", " << shown.area.width
+                                   << " x " << shown.area.height << "; first mismatches:\n" << shown.first;
+    // 4:3 within a row of cells, 640 pixels or more across.
+    EXPECT_NEAR(shown.area.width * 3.0 / (shown.area.height * 4.0), 1.0, 0.04)
+        << shown.area.width << " x " << shown.area.height;
+
+    ASSERT_TRUE(x_->type_keys("Return"));
+    if (GetParam().waits_for_a_key_after_the_chart) {
+        // The data report takes the screen; a key ends it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(x_->type_keys("Return"));
+        EXPECT_EQ(exit_status(), "0");
+        return;
+    }
+    EXPECT_EQ(exit_status(), "0");
+
+    // The prompt is below the picture, and the picture is whole where it now stands.
+    Screenshot after;
+    Comparison kept;
+    int prompt_top = -1;
+    const bool prompt_shown = eventually(
+        [&] {
+            after = x_->screenshot(window_);
+            if (!after.ok) return false;
+            for (int y = 0; y < after.height && prompt_top < 0; ++y)
+                for (int x = 0; x < after.width; ++x)
+                    if (prompt_green(after.at(x, y))) {
+                        prompt_top = y;
+                        break;
+                    }
+            return prompt_top >= 0;
+        },
+        5000);
+    ASSERT_TRUE(prompt_shown) << "no prompt after the program";
+    kept = compare(after, reference_);
+    EXPECT_EQ(kept.mismatches, 0) << kept.first;
+    EXPECT_GE(prompt_top, kept.area.y + kept.area.height) << "the prompt is not below the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(InRealTerminals, TerminalPicture, testing::ValuesIn(picture_cases()),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
+}  // namespace
