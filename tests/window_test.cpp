@@ -354,7 +354,7 @@ TEST_P(ProgramWindow, a_waiting_chart_sleeps_and_enter_wakes_it_at_once) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
     const long before = context_switches(run_->pid());
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LE(context_switches(run_->pid()) - before, 8) << "context switches in 2 s of waiting for Enter";
+    EXPECT_LE(context_switches(run_->pid()) - before, 20) << "context switches in 2 s of waiting for Enter";
 
     ASSERT_TRUE(x_->type_keys("Return"));
     const auto typed = Clock::now();

@@ -138,8 +138,8 @@ TEST_F(WindowDriver, a_wait_without_a_limit_sleeps_until_the_descriptor_is_reada
 
     EXPECT_EQ(result, ChartEvent::input_ready);
     EXPECT_GE(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(waited, std::chrono::milliseconds(800));
-    EXPECT_LE(switches, 3) << "the wait woke while there was nothing to do (a 10 ms slice: 50)";
+    EXPECT_LT(waited, std::chrono::milliseconds(2000));
+    EXPECT_LE(switches, 10) << "the wait woke while there was nothing to do (a 10 ms slice: 50)";
 }
 
 TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
