@@ -101,6 +101,7 @@ bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(1
 
 bool input_is_terminal() { return true; }
 bool output_is_terminal() { return true; }
+bool terminal_is_dumb() { return false; }  // the page's terminal is xterm.js
 
 TerminalSize terminal_size() {
     TerminalSize size;
