@@ -7,7 +7,8 @@
 //         run.write_input("\n");  run.read_until("eps=", 5000);  run.send(SIGINT);
 //         ProgramEnd end = run.wait_for_exit(5000);  EXPECT_EQ(end.status, 255);
 // Every program starts with the test's own environment less DISPLAY, WAYLAND_DISPLAY,
-// PLOTFRAME_PNG and SDL_VIDEODRIVER, plus the variables given (which may set those again).
+// PLOTFRAME_PNG, PLOTFRAME_PNG_VIEW and SDL_VIDEODRIVER, plus the variables given (which may set
+// those again).
 // Its standard input is a pipe that stays open until close_input() (run_program: until the
 // text is written); standard output and standard error are captured through pipes.
 // Errors: a program that cannot be started gives started() = false and the reason in err().
@@ -38,6 +39,7 @@ struct ProgramStart {
     Environment environment{};    // added to the test's environment, as above
     std::string folder{};         // the program's current folder; empty: the test's own
     bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
+    std::string user{};           // run as this user and its groups (through setpriv; the test must be root)
 };
 
 struct ProgramEnd {

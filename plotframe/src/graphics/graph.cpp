@@ -33,11 +33,12 @@ DrawingState state;
 int result_code = 0;
 Driver active_driver = Driver::closed;
 std::string image_path;
+PngForm image_form = PngForm::canvas;
 std::unique_ptr<Window> window;
 
 void save_image() {
     std::string why;
-    if (!write_png(canvas, image_path, why)) {
+    if (!write_png(canvas, image_form, image_path, why)) {
         flush_output();
         std::fprintf(stderr, "The chart was not saved: %s\n", why.c_str());
         set_failure_status(1);
@@ -80,6 +81,7 @@ void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/
     if (active_driver != Driver::closed) return;
     const char* png = std::getenv("PLOTFRAME_PNG");
     if (png && *png) {
+        image_form = png_form_from_environment();
         image_path = png;
         active_driver = Driver::image;
     } else {

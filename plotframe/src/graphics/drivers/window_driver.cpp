@@ -117,16 +117,6 @@ void initial_size(int& width, int& height) {
     }
 }
 
-// "<title>-YYYYMMDD-HHMMSS.png" at the current local time.
-std::string snapshot_name(const std::string& title) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.png", &local);
-    return title + stamp;
-}
-
 }  // namespace
 
 struct Window::Sdl {
@@ -228,15 +218,8 @@ WaitEvent Window::wait(int watch_fd, int timeout_ms) {
             } else if (event.type == SDL_KEYDOWN) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return WaitEvent::enter;
-                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) {
-                    // Ctrl+S: a snapshot of the canvas in the current folder.
-                    const std::string name = snapshot_name(title_);
-                    std::string why;
-                    if (write_png(canvas_, name, why))
-                        std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
-                    else
-                        std::fprintf(stderr, "%s\n", why.c_str());
-                }
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
+                    std::fprintf(stderr, "%s\n", save_snapshot(canvas_, title_).c_str());
             }
         }
         if (redraw) present();

@@ -5,7 +5,8 @@
 //         while (window->wait(STDIN_FILENO, 20) == WaitEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
-// canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
+// chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
+// when that name exists; reported on standard error).
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
 // WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
 // or create the window.
