@@ -190,6 +190,7 @@ TEST(ChartFile, a_character_device_takes_the_chart_and_stays_a_device) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
+    fs::remove(node);
 }
 
 // Another user plants a link to the victim's private file at every "<target>.tmp-<pid>" a
