@@ -1,9 +1,9 @@
 // The four programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
-// status 0; Ctrl+S saves the canvas in the current folder; the program draws the window in its
-// one thread; the waiting chart sleeps, yet Enter and signals end it at once. A display
-// without a server is no display.
+// status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder; the
+// program draws the window in its one thread; the waiting chart sleeps, yet Enter and signals
+// end it at once. A display without a server is no display.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -285,46 +286,79 @@ TEST_P(ProgramWindow, end_of_input_does_not_end_the_wait_in_a_window) {
     EXPECT_EQ(run_->wait_for_exit(5000).status, 0) << "standard error:\n" << run_->err();
 }
 
-TEST_P(ProgramWindow, ctrl_s_saves_the_canvas_in_the_current_folder_and_the_wait_goes_on) {
+TEST_P(ProgramWindow, ctrl_s_saves_the_chart_as_seen_in_the_current_folder_and_the_wait_goes_on) {
+    // The same run headless, written as the 1280 × 960 view.
+    const std::string view_png = temporary_path("view.png");
+    RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n",
+                                     {{"PLOTFRAME_PNG", view_png}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const PngImage view = read_png(view_png);
+    ASSERT_TRUE(view.ok) << view.why;
+    std::ifstream view_file(view_png, std::ios::binary);
+    const std::string view_bytes{std::istreambuf_iterator<char>(view_file), std::istreambuf_iterator<char>()};
+
     const unsigned long window = see_the_chart();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(x_->focus(window));
+    // At 1280 × 960 the window shows the view pixel for pixel.
+    const Screenshot shot = x_->screenshot(window_);
+    ASSERT_TRUE(shot.ok) << shot.why;
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 960);
+    long differing = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) differing += shot.at(x, y) != standard_palette[std::size_t(view.at(x, y) & 15)];
+    EXPECT_EQ(differing, 0) << "window pixels differing from the view";
+
+    // Two presses: two files, the second never replacing the first (in the same second it is
+    // named with -2).
     const std::time_t before = std::time(nullptr);
     ASSERT_TRUE(x_->type_keys("ctrl+s"));
-    std::smatch line;
-    const std::regex saved("(^|\n)Chart saved to ([^\n]*)\n");
+    ASSERT_TRUE(x_->type_keys("ctrl+s"));
+    const std::regex saved("Chart saved to ([^\n]*) \\(1280 × 960\\)\n");
     std::string err;
-    EXPECT_TRUE(eventually([&] { err = run_->err(); return std::regex_search(err, line, saved); }, 5000))
+    std::vector<std::string> names;
+    EXPECT_TRUE(eventually(
+        [&] {
+            err = run_->err();
+            names.clear();
+            for (std::sregex_iterator it(err.begin(), err.end(), saved), end; it != end; ++it) names.push_back((*it)[1]);
+            return names.size() == 2;
+        },
+        5000))
         << "standard error:\n" << err;
     const std::time_t after = std::time(nullptr);
-    const std::string name = line.size() > 2 ? line[2].str() : "";
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
 
-    // "<program>-YYYYMMDD-HHMMSS.png", stamped with the local time of the key press.
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(name, parts, std::regex(program() + "-(\\d{8}-\\d{6})\\.png"))) << name;
-    bool stamp_in_time = false;
-    for (std::time_t t = before; t <= after; ++t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        stamp_in_time = stamp_in_time || parts[1].str() == stamp;
-    }
-    EXPECT_TRUE(stamp_in_time) << name << " is not stamped with a time during the key press";
-
-    // The file, alone in the current folder, holds the canvas: colour for colour, pixel for pixel.
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder_)) files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{name});
-    const PngImage snapshot = read_png((folder_ / name).string());
-    ASSERT_TRUE(snapshot.ok) << snapshot.why;
-    EXPECT_EQ(snapshot.width, canvas_width);
-    EXPECT_EQ(snapshot.height, canvas_height);
-    EXPECT_EQ(snapshot.palette, reference_.palette);
-    std::size_t differing = 0;
-    for (std::size_t k = 0; k < std::min(snapshot.pixels.size(), reference_.pixels.size()); ++k)
-        differing += snapshot.pixels[k] != reference_.pixels[k];
-    EXPECT_EQ(differing, 0u) << "pixels differing from the headless chart";
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected_files = names;
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(files, expected_files) << "the snapshots, alone in the current folder";
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& name = names[k];
+        SCOPED_TRACE(name);
+        // "<program>-YYYYMMDD-HHMMSS.png", stamped with the local time of the key press; the
+        // second one in the same second is "<program>-YYYYMMDD-HHMMSS-2.png".
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(name, parts, std::regex(program() + "-(\\d{8}-\\d{6})(-2)?\\.png"))) << name;
+        EXPECT_EQ(parts[2].matched, k == 1 && parts[1].str() == names[0].substr(program().size() + 1, 15));
+        bool stamp_in_time = false;
+        for (std::time_t t = before; t <= after; ++t) {
+            std::tm local{};
+            localtime_r(&t, &local);
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+            stamp_in_time = stamp_in_time || parts[1].str() == stamp;
+        }
+        EXPECT_TRUE(stamp_in_time) << name << " is not stamped with a time during the key press";
+        // The file is the headless run's view, byte for byte.
+        std::ifstream in(folder_ / name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(bytes == view_bytes) << "the snapshot differs from PLOTFRAME_PNG_VIEW=4:3's file";
+    }
 
     // Saving does not end the wait: the window stays until Enter.
     EXPECT_TRUE(run_->running());

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "png_image.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -159,12 +161,15 @@ TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
 
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    const PngImage snapshot = names.empty() ? PngImage{} : read_png((folder / names[0]).string());
     fs::remove_all(folder);
 
     EXPECT_EQ(result, ChartEvent::timeout);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0] == snapshot_name_at(before) || names[0] == snapshot_name_at(after)) << names[0];
-    EXPECT_EQ(reported, "Chart saved to " + names[0] + "\n");
+    EXPECT_EQ(reported, "Chart saved to " + names[0] + " (1280 × 960)\n");
+    EXPECT_EQ(snapshot.width, 1280);
+    EXPECT_EQ(snapshot.height, 960);
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ PngImage read_png(const std::string& path) {
     png_get_PLTE(png, info, &entries, &entry_count);
     for (int k = 0; k < entry_count; ++k)
         image.palette.push_back({entries[k].red, entries[k].green, entries[k].blue});
+    png_uint_32 across = 0, down = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &across, &down, &unit) != 0) {
+        image.has_aspect = true;
+        image.pixels_per_unit_x = across;
+        image.pixels_per_unit_y = down;
+        image.aspect_unit = unit;
+    }
     png_set_packing(png);  // one byte per pixel whatever the bit depth
     png_read_update_info(png, info);
     image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));

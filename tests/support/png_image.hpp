@@ -20,6 +20,9 @@ struct PngImage {
     int bit_depth = 0, colour_type = 0;
     std::vector<std::array<std::uint8_t, 3>> palette;  // entries of an indexed image
     std::vector<std::uint8_t> pixels;                  // palette indices, row-major
+    bool has_aspect = false;                           // a pHYs chunk is there, with:
+    std::uint32_t pixels_per_unit_x = 0, pixels_per_unit_y = 0;
+    int aspect_unit = -1;                              // 0: the aspect only, 1: pixels per metre
 
     int at(int x, int y) const { return pixels[std::size_t(y * width + x)]; }
     int count(int colour) const;  // pixels of this colour in the whole image

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -39,8 +40,8 @@ std::vector<std::string> program_environment(const Environment& additions) {
         auto eq = text.find('=');
         if (eq != std::string::npos) variables[text.substr(0, eq)] = text.substr(eq + 1);
     }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PLOTFRAME_PNG", "PLOTFRAME_DRIVER", "SDL_VIDEODRIVER", "TMUX",
-                             "TMUX_PANE"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PLOTFRAME_PNG", "PLOTFRAME_PNG_VIEW", "PLOTFRAME_DRIVER",
+                             "SDL_VIDEODRIVER", "TMUX", "TMUX_PANE"})
         variables.erase(name);
     for (const auto& [name, value] : additions) variables[name] = value;
     std::vector<std::string> texts;
@@ -115,11 +116,18 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
-    std::vector<std::string> words = start.arguments;
-    std::vector<char*> argv{path.data()};
+    std::vector<std::string> words{path};
+    if (!start.user.empty()) {
+        const passwd* user = getpwnam(start.user.c_str());
+        const std::string uid = user ? std::to_string(user->pw_uid) : start.user;
+        const std::string gid = user ? std::to_string(user->pw_gid) : start.user;
+        words = {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--init-groups", "--", path};
+    }
+    words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (out[1] >= 0) close(out[1]);

@@ -7,12 +7,12 @@
 //         run.write_input("\n");  run.read_until("eps=", 5000);  run.send(SIGINT);
 //         ProgramEnd end = run.wait_for_exit(5000);  EXPECT_EQ(end.status, 255);
 // Every program starts with the test's own environment less DISPLAY, WAYLAND_DISPLAY,
-// PLOTFRAME_PNG, PLOTFRAME_DRIVER, SDL_VIDEODRIVER, TMUX and TMUX_PANE, plus the variables
-// given (which may set those again). Its standard input is a pipe that stays open until
-// close_input() (run_program: until the text is written); standard output and standard error
-// are captured through pipes. With a terminal, standard input and output are instead one
-// pseudo-terminal the test plays: write_input() types into it, out() holds all the program
-// wrote to it (and the terminal's echo); it is the program's controlling terminal.
+// PLOTFRAME_PNG, PLOTFRAME_PNG_VIEW, PLOTFRAME_DRIVER, SDL_VIDEODRIVER, TMUX and TMUX_PANE,
+// plus the variables given (which may set those again). Its standard input is a pipe that stays
+// open until close_input() (run_program: until the text is written); standard output and
+// standard error are captured through pipes. With a terminal, standard input and output are
+// instead one pseudo-terminal the test plays: write_input() types into it, out() holds all the
+// program wrote to it (and the terminal's echo); it is the program's controlling terminal.
 // Errors: a program that cannot be started gives started() = false and the reason in err().
 // Limits: output is taken in only while the test calls into the object; a program writing more
 // than a pipe holds (64 KiB) in between waits for it. SIGPIPE is ignored in the test process.
@@ -50,6 +50,7 @@ struct ProgramStart {
     std::vector<std::string> arguments{};  // after the program's name; none by default
     bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
     std::optional<TerminalShape> terminal{};  // standard input and output on a pseudo-terminal
+    std::string user{};           // run as this user and its groups (through setpriv; the test must be root)
 };
 
 struct ProgramEnd {

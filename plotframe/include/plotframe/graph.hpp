@@ -9,10 +9,12 @@
 // Drivers: when the environment variable PLOTFRAME_PNG names a file, the screen is an image
 // written to that file as a 640 × 200 indexed PNG (palette = the 16 standard colours, pixel
 // value = colour number) at CloseGraph or when the program ends with the screen open; SDL is
-// never touched. Otherwise the screen is an SDL2 window titled with the program's name, showing
-// the canvas at 4:3; Enter or the close button in the window ends the wait for Enter, Ctrl+S
-// saves the chart as "<program>-<date>-<time>.png" in the current folder. In the browser build
-// (web/) the screen is the page's chart, closed by Enter or a click, saved by its Save PNG button.
+// never touched. With PLOTFRAME_PNG_VIEW=4:3 the file is the 1280 × 960 view instead, the chart
+// as the window shows it; any other value ends the program with status 2 as the screen opens.
+// Otherwise the screen is an SDL2 window titled with the program's name, showing the canvas at
+// 4:3; Enter or the close button in the window ends the wait for Enter, Ctrl+S saves the view
+// as "<program>-<date>-<time>.png" in the current folder. In the browser build (web/) the screen
+// is the page's chart, closed by Enter or a click, saved (the view too) by its Save PNG button.
 // Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no window can be opened.
 // A PNG that cannot be written is reported on standard error and makes the exit status 1.
 // Limits: 640 × 200 pixels, colours 0..15, one 8 × 8 font in code page 866. Everything drawn

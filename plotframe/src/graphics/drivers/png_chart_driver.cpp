@@ -7,16 +7,18 @@ namespace {
 // The chart is kept, not shown: it is written once, when it closes or the program ends with it open.
 class PngChartDriver final : public ChartDriver {
 public:
-    PngChartDriver(std::string path, const Canvas& canvas) : path_(std::move(path)), canvas_(canvas) {}
+    PngChartDriver(std::string path, PngForm form, const Canvas& canvas)
+        : path_(std::move(path)), form_(form), canvas_(canvas) {}
 
     bool takes_enter() const override { return false; }
     void show() override {}
     ChartEvent wait(int, int) override { return ChartEvent::input_ready; }  // nothing to wait for in a file
-    bool close(std::string& why) override { return write_png(canvas_, path_, why); }
-    bool finish_at_exit(std::string& why) override { return write_png(canvas_, path_, why); }
+    bool close(std::string& why) override { return write_png(canvas_, form_, path_, why); }
+    bool finish_at_exit(std::string& why) override { return write_png(canvas_, form_, path_, why); }
 
 private:
     std::string path_;
+    PngForm form_;
     const Canvas& canvas_;
 };
 }  // namespace
@@ -24,5 +26,6 @@ private:
 std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request) {
     const char* path = std::getenv("PLOTFRAME_PNG");
     if (path == nullptr || *path == '\0') return nullptr;
-    return std::make_unique<PngChartDriver>(path, request.canvas);
+    // Read as the chart opens, so a value it does not know ends the program before anything is drawn.
+    return std::make_unique<PngChartDriver>(path, png_form_from_environment(), request.canvas);
 }

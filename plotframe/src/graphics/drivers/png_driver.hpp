@@ -1,21 +1,35 @@
-// png_driver.hpp — writing the canvas as an indexed PNG.
+// png_driver.hpp — the chart kept as a PNG file: the file PLOTFRAME_PNG names (as the chart's
+// driver), and the folder the window's snapshots go to.
 //
-// Usage:  std::string why;  if (!write_png(canvas, "chart.png", why)) report(why);
-//         std::string png;  if (!encode_png(canvas, png, why)) report(why);   // in memory
-// The image is 640 × 200, colour type palette, bit depth 4; the palette holds the 16 standard
-// colours in colour-number order, so each pixel value is the colour number.
-// Errors: returns false with a readable reason (the file cannot be created, a write fails);
-// a partly written file is removed.
+// Usage:  PngForm form = png_form_from_environment();        // as the chart opens
+//         std::string why;  if (!write_png(canvas, form, "chart.png", why)) report(why);
+//         save_snapshot(canvas, "freqchar", keep_in_current_folder);   // Ctrl+S (snapshot.hpp)
+// The image is the canvas or the view (png_encoder.hpp). The file is put in place safely
+// (chart_file.hpp): a regular file is replaced in one step and keeps its permission bits, a
+// symbolic link keeps pointing at the new chart, a device or FIFO is written into.
+// Errors: write_png and keep_in_current_folder return false with "cannot write <path>: <reason>"
+// in `why`; png_form_from_environment ends the program (status 2) on a value it does not know.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_driver.hpp"
+#include "graphics/png_encoder.hpp"
 
-bool write_png(const Canvas& canvas, const std::string& path, std::string& why);
-bool encode_png(const Canvas& canvas, std::string& png, std::string& why);  // the same bytes, in memory
+// PLOTFRAME_PNG_VIEW: unset or empty → the canvas, "4:3" → the view. Any other value ends the
+// program with a message on standard error naming the accepted values, and status 2.
+PngForm png_form_from_environment();
+
+bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std::string& why);
+
+// A snapshot's keeper (snapshot.hpp) for the window: "<stem>.png" in the current folder, or
+// "<stem>-2.png", -3, … when that name exists, never replacing a file; `name` tells which.
+bool keep_in_current_folder(const std::string& stem, std::string_view png, std::string& name, std::string& why);
 
 // The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (nullptr otherwise): the
-// image is written at CloseGraph, or when the program ends with the chart open.
+// image, in the form PLOTFRAME_PNG_VIEW asks for, is written at CloseGraph, or when the program
+// ends with the chart open.
 std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request);

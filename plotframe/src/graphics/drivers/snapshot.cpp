@@ -1,19 +1,28 @@
-// snapshot.cpp — the saved chart: its name and its file.
+// snapshot.cpp — the saved chart: its name, its picture and the message that tells of it.
 #include "graphics/drivers/snapshot.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <new>
 
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/chart_view.hpp"
+#include "graphics/png_encoder.hpp"
 
-std::string snapshot_name(const std::string& title) {
+SavedSnapshot save_snapshot(const Canvas& canvas, const std::string& title, SnapshotKeeper keep) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S.png", &local);
-    return title + stamp;
-}
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+    const std::string stem = title + stamp;
 
-bool write_snapshot(const Canvas& canvas, const std::string& path, std::string& why) {
-    return write_png(canvas, path, why);
+    std::string png, name, why;
+    try {
+        png = encode_png(canvas, PngForm::view);
+    } catch (const std::bad_alloc&) {
+        return {false, "cannot write " + stem + ".png: " + std::strerror(ENOMEM)};
+    }
+    if (!keep(stem, png, name, why)) return {false, why};
+    return {true, "Chart saved to " + name + " (" + std::to_string(view_width) + " × " + std::to_string(view_height) + ")"};
 }

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
-#include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/terminal_image.hpp"
 #include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/png_encoder.hpp"
 #include "process/pending_input.hpp"
 #include "process/platform.hpp"
 #include "process/signals.hpp"
@@ -114,9 +115,11 @@ private:
         switch (kind_) {
         case PictureKind::kitty: {
             const ImageLayout layout = fit_kitty_cells(geometry_);
-            std::string png, why;
-            if (!encode_png(canvas_, png, why)) {
-                failure_ = why;
+            std::string png;
+            try {
+                png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
+            } catch (const std::bad_alloc&) {
+                failure_ = std::string("cannot encode the chart as PNG: ") + std::strerror(ENOMEM);
                 return {};
             }
             rows = layout.rows;

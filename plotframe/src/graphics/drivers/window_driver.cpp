@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "base/palette.hpp"
+#include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 
 namespace {
@@ -309,16 +310,6 @@ void Window::present() {
     sdl.RenderPresent(sdl_->renderer);
 }
 
-// Ctrl+S: a snapshot of the canvas in the current folder.
-void Window::save_snapshot() {
-    const std::string name = snapshot_name(title_);
-    std::string why;
-    if (write_snapshot(canvas_, name, why))
-        std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
-    else
-        std::fprintf(stderr, "%s\n", why.c_str());
-}
-
 ChartEvent Window::wait(int watch_fd, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -341,7 +332,8 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
             } else if (event.type == SDL_KEYDOWN) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
-                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) save_snapshot();
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
+                    std::fprintf(stderr, "%s\n", save_snapshot(canvas_, title_, keep_in_current_folder).message.c_str());
             }
         }
         if (redraw) {

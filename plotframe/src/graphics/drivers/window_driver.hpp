@@ -5,7 +5,8 @@
 //         while (window->wait(STDIN_FILENO, 1000) == ChartEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
-// canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
+// chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
+// when that name exists; reported on standard error; snapshot.hpp).
 // A wait sleeps on the display's connection and the watched descriptor together, so a chart
 // waiting for Enter costs nothing; a signal ends the sleep at once (wait() returns timeout).
 // On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
@@ -38,7 +39,6 @@ public:
 
 private:
     Window(const std::string& title, const Canvas& canvas);
-    void save_snapshot();  // Ctrl+S
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     std::string title_;

@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "base/palette.hpp"
 #include "graphics/drivers/snapshot.hpp"
@@ -27,6 +27,14 @@ EM_JS(void, page_close_chart, (), { Module.page.closeChart(); });
 EM_JS(void, page_offer_file, (const char* name, const char* bytes, int size), {
     Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
+
+// A snapshot's keeper (snapshot.hpp): the file offered for download under the name it should
+// have; the browser itself picks another where its folder holds that name.
+bool offer_download(const std::string& stem, std::string_view png, std::string& name, std::string& /*why*/) {
+    name = stem + ".png";
+    page_offer_file(name.c_str(), png.data(), int(png.size()));
+    return true;
+}
 
 class CanvasDriver;
 CanvasDriver* open_chart = nullptr;  // the chart the page's Save button saves
@@ -83,24 +91,10 @@ public:
         return true;
     }
 
-    // What the window's Ctrl+S saves, written the same way into the module's memory file
-    // system, then handed to the page as a download.
+    // What the window's Ctrl+S saves, handed to the page as a download.
     void save() const {
-        const std::string name = snapshot_name(title_);
-        const std::string path = "/tmp/" + name;
-        std::string why;
-        if (!write_snapshot(canvas_, path, why)) {
-            write_standard_error(why + "\r\n");
-            return;
-        }
-        std::string bytes;
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            char chunk[4096];
-            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
-            std::fclose(file);
-        }
-        std::remove(path.c_str());
-        page_offer_file(name.c_str(), bytes.data(), int(bytes.size()));
+        const SavedSnapshot saved = save_snapshot(canvas_, title_, offer_download);
+        if (!saved.saved) write_standard_error(saved.message + "\r\n");
     }
 
 private:

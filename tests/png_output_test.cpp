@@ -1,0 +1,330 @@
+// The chart file the programs write with PLOTFRAME_PNG, as a user (or another user) meets it:
+// the canvas and the 4:3 view of the same run, a refused view value, what the path names (a
+// FIFO, /dev/null, a device node, names planted by an attacker), a folder the user may not
+// write in, and a run killed at any moment.
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "png_image.hpp"
+#include "program_run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contents_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct ProgramCase {
+    const char* program;
+    const char* input;  // the whole input: dialogue, then Enter for the chart
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.program; }
+
+const ProgramCase program_cases[] = {
+    {"transient", "\n"},
+    {"freqchar", "1\n0 0 1 1 0 0 1\n\n"},
+    {"ampphase", "\n"},
+    {"mikhailov", "1 2 3 1\n\n"},
+};
+
+class ChartForms : public testing::TestWithParam<ProgramCase> {};
+
+// The view is what the window shows at 1280 × 960: view pixel (i, j) is the canvas pixel under
+// its centre, ((i + 0.5) · 640 / 1280, (j + 0.5) · 200 / 960); each canvas row is 4 or 5 view
+// rows high. Both forms are the same bytes run after run.
+TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat_byte_for_byte) {
+    const std::string program = GetParam().program, input = GetParam().input;
+    std::string canvas_bytes, view_bytes;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::string canvas_png = temporary_path("canvas.png"), view_png = temporary_path("view.png");
+        RunResult canvas_run = run_program(program, input, {{"PLOTFRAME_PNG", canvas_png}});
+        RunResult view_run = run_program(program, input, {{"PLOTFRAME_PNG", view_png}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
+        ASSERT_EQ(canvas_run.status, 0) << canvas_run.err;
+        ASSERT_EQ(view_run.status, 0) << view_run.err;
+        EXPECT_EQ(view_run.out, canvas_run.out);
+        if (run == 0) {
+            canvas_bytes = contents_of(canvas_png);
+            view_bytes = contents_of(view_png);
+            continue;
+        }
+        EXPECT_TRUE(contents_of(canvas_png) == canvas_bytes) << "the canvas PNG differs from the first run's";
+        EXPECT_TRUE(contents_of(view_png) == view_bytes) << "the view PNG differs from the first run's";
+
+        const PngImage canvas = read_png(canvas_png), view = read_png(view_png);
+        ASSERT_TRUE(canvas.ok) << canvas.why;
+        ASSERT_TRUE(view.ok) << view.why;
+        ASSERT_EQ(canvas.width, 640);
+        ASSERT_EQ(canvas.height, 200);
+        ASSERT_EQ(view.width, 1280);
+        ASSERT_EQ(view.height, 960);
+        EXPECT_EQ(view.bit_depth, 4);
+        EXPECT_EQ(view.colour_type, 3);  // indexed
+        EXPECT_EQ(view.palette, canvas.palette);
+        // Pixel aspect: a canvas pixel is 5 wide to 12 high (12 across span what 5 span down),
+        // a view pixel is square; unit 0 states the aspect only.
+        EXPECT_TRUE(canvas.has_aspect && view.has_aspect);
+        EXPECT_EQ(canvas.pixels_per_unit_x, 12u);
+        EXPECT_EQ(canvas.pixels_per_unit_y, 5u);
+        EXPECT_EQ(canvas.aspect_unit, 0);
+        EXPECT_EQ(view.pixels_per_unit_x, 1u);
+        EXPECT_EQ(view.pixels_per_unit_y, 1u);
+        EXPECT_EQ(view.aspect_unit, 0);
+
+        long checked = 0, differing = 0;
+        for (int j = 0; j < 960; ++j) {
+            const int y = int(std::floor((j + 0.5) * 200.0 / 960.0));
+            for (int i = 0; i < 1280; ++i, ++checked) {
+                const int x = int(std::floor((i + 0.5) * 640.0 / 1280.0));
+                if (view.at(i, j) != canvas.at(x, y) && ++differing <= 5)
+                    ADD_FAILURE() << "view (" << i << ", " << j << ") is colour " << view.at(i, j) << ", canvas (" << x
+                                  << ", " << y << ") is " << canvas.at(x, y);
+            }
+        }
+        EXPECT_EQ(checked, 1228800);
+        EXPECT_EQ(differing, 0);
+        EXPECT_LT(view_bytes.size(), 16u * 1024) << "the view stays a small file";
+    }
+}
+
+// A value it does not know: the program says what it accepts and ends with status 2 when the
+// chart would open, writing no chart (nor touching an old one).
+TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
+    const std::string png = temporary_path("chart.png");
+    std::ofstream(png) << "an older chart";
+    for (const char* value : {"4/3", "16:9", "1280x960", "yes", "4:3 ", " 4:3", "canvas"}) {
+        SCOPED_TRACE(value);
+        RunResult run = run_program(GetParam().program, GetParam().input,
+                                    {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", value}});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
+                                       "or empty (the 640 × 200 canvas), not \"") +
+                               value + "\"\n");
+        EXPECT_EQ(contents_of(png), "an older chart");
+        EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
+    }
+    // Empty is the canvas, like an unset variable.
+    RunResult run = run_program(GetParam().program, GetParam().input, {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", ""}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_png(png).width, 640);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ChartForms, testing::ValuesIn(program_cases),
+                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+
+// A FIFO is written into: its reader gets the very chart a regular file gets. (The chart is
+// smaller than a pipe holds, so the test reads it after the run.)
+TEST(ChartFile, a_fifo_reader_receives_the_chart) {
+    const std::string file = temporary_path("chart.png"), fifo = temporary_path("chart.fifo");
+    ASSERT_EQ(run_program("ampphase", "\n", {{"PLOTFRAME_PNG", file}}).status, 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there before the program starts; a writer of the test's own keeps the
+    // FIFO open until the program has had its turn.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", fifo}});
+    ::close(keeper);
+    std::string received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(n));
+    ::close(reader);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_GT(received.size(), 0u);
+    EXPECT_TRUE(received == contents_of(file)) << received.size() << " bytes received";
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// /dev/null takes the chart and stays the system's /dev/null; so does a device node of the same
+// kind in the user's folder. As root the node comes first (made with mknod): /dev/null itself is
+// written only once the node has stayed a device, so that a program that replaces devices
+// cannot take the machine's /dev/null with it. (Other users cannot replace /dev/null.)
+TEST(ChartFile, a_character_device_takes_the_chart_and_stays_a_device) {
+    std::vector<std::string> devices;
+    const std::string node = temporary_path("null-device");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "cannot make a device node";
+        devices.push_back(node);
+    }
+    devices.push_back("/dev/null");
+    for (const std::string& device : devices) {
+        SCOPED_TRACE(device);
+        struct stat before{}, after{};
+        ASSERT_EQ(::stat(device.c_str(), &before), 0);
+        ASSERT_TRUE(S_ISCHR(before.st_mode));
+        RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", device}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        ASSERT_EQ(::stat(device.c_str(), &after), 0);
+        ASSERT_TRUE(S_ISCHR(after.st_mode)) << "replaced by a file";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    fs::remove(node);
+}
+
+// Another user plants a link to the victim's private file at every "<target>.tmp-<pid>" a
+// process can have, in a sticky folder everyone may write in. The victim's chart run must
+// leave the private file and every planted link alone.
+TEST(ChartFile, links_planted_at_every_process_id_are_left_alone) {
+    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "shared";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const fs::path canary = fs::path(temporary_path("private.txt"));
+    std::ofstream(canary) << "the victim's private notes";
+    ASSERT_EQ(::chmod(canary.c_str(), 0600), 0);
+
+    long pid_max = 32768;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pid_max;
+    if (pid_max > 100000) GTEST_SKIP() << "pid_max is " << pid_max << ": too many names to plant";
+    for (long pid = 1; pid <= pid_max; ++pid) fs::create_symlink(canary, folder / ("chart.png.tmp-" + std::to_string(pid)));
+
+    RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", (folder / "chart.png").string()}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(contents_of(canary), "the victim's private notes");
+    const PngImage chart = read_png((folder / "chart.png").string());
+    EXPECT_TRUE(chart.ok) << chart.why;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "chart.png")));
+    long links = 0, others = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename() == "chart.png") continue;
+        if (fs::is_symlink(entry.symlink_status()) && fs::read_symlink(entry.path()) == canary) ++links;
+        else ++others;
+    }
+    EXPECT_EQ(links, pid_max);
+    EXPECT_EQ(others, 0);
+    fs::remove_all(folder);
+}
+
+// Runs as another user, so that the folder's permissions count (root may write anywhere). The
+// user is "nobody"; the tests skip where that cannot be done.
+class OtherUser : public testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+        user_ = ::getpwnam("nobody");
+        if (user_ == nullptr) GTEST_SKIP() << "no user nobody to run as";
+        // The program must be reachable for that user: every folder on its way searchable.
+        for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path()) {
+            if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << p << " is closed to other users";
+        }
+        folder_ = fs::path(temporary_path("x")).parent_path() / "read-only";
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+    }
+    void TearDown() override {
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+    const passwd* user_ = nullptr;
+    fs::path folder_;
+};
+
+TEST_F(OtherUser, a_folder_the_user_cannot_write_in_is_reported_and_left_as_it_is) {
+    std::ofstream(folder_ / "chart.png") << "an older chart";
+    ASSERT_EQ(::chown((folder_ / "chart.png").c_str(), user_->pw_uid, user_->pw_gid), 0);
+    ASSERT_EQ(::chmod((folder_ / "chart.png").c_str(), 0644), 0);
+    ASSERT_EQ(::chown(folder_.c_str(), user_->pw_uid, user_->pw_gid), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);  // the user's own folder, made read-only
+    for (const char* name : {"new.png", "chart.png"}) {
+        SCOPED_TRACE(name);
+        const std::string png = (folder_ / name).string();
+        RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", png}}, .user = "nobody"});
+        ASSERT_TRUE(run.started()) << run.err();
+        run.write_input("\n");
+        run.close_input();
+        const ProgramEnd end = run.wait_for_exit(10000);
+        EXPECT_EQ(end.status, 1) << run.err();
+        EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png + ": Permission denied\n");
+        EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
+        EXPECT_EQ(contents_of(folder_ / "chart.png"), "an older chart");
+    }
+    // The same folder writable again: the user's chart is written (so the refusal above was the
+    // folder's, not a user who cannot run the program at all), and the old file stays private.
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((folder_ / "chart.png").c_str(), 0600), 0);
+    RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", (folder_ / "chart.png").string()}}, .user = "nobody"});
+    run.write_input("\n");
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(10000).status, 0) << run.err();
+    EXPECT_TRUE(read_png((folder_ / "chart.png").string()).ok);
+    struct stat status{};
+    ASSERT_EQ(::stat((folder_ / "chart.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, user_->pw_uid);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "the old file's permission bits";
+}
+
+// SIGKILL at random moments of a run, the chart's writing among them: the folder holds either
+// nothing or the whole chart, never a draft.
+TEST(ChartFile, a_run_killed_at_any_moment_leaves_no_draft_behind) {
+    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "killed";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const std::string png = (folder / "chart.png").string();
+
+    // How long a whole run takes here (the sanitizer build is slower): the kills spread over it.
+    auto start_run = [&] {
+        auto run = std::make_unique<RunningProgram>("ampphase", ProgramStart{.environment = {{"PLOTFRAME_PNG", png}}});
+        run->write_input("\n");
+        run->close_input();
+        return run;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(start_run()->wait_for_exit(10000).status, 0);
+    const auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+
+    std::mt19937 random(20261230);
+    std::uniform_int_distribution<long> moment(0, whole_run.count() * 6 / 5);
+    int killed = 0, charts = 0;
+    for (int k = 0; k < 300; ++k) {
+        fs::remove(png);
+        auto run = start_run();
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        killed += run->send(SIGKILL);
+        run->wait_for_exit(10000);
+        const std::set<std::string> names = names_in(folder);
+        if (names.empty()) continue;
+        ASSERT_EQ(names, std::set<std::string>{"chart.png"}) << "after kill " << k;
+        const PngImage chart = read_png(png);
+        ASSERT_TRUE(chart.ok) << "after kill " << k << ": " << chart.why;
+        ++charts;
+    }
+    // Kills that came too late and charts that were never made are both expected; some of each
+    // shows the kills spread over the run.
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(charts, 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
