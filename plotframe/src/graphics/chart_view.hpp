@@ -6,8 +6,8 @@
 // Each canvas column becomes 2 view columns; canvas row y becomes the view rows
 // view_first_row(y) .. view_first_row(y + 1) - 1, which are 5, 5, 4, 5, 5 rows for five canvas
 // rows in turn (24 view rows), and so on down. That is nearest-neighbour sampling at pixel
-// centres, which is what the window's scaling does: it shows the canvas on a 640 × 480 logical
-// screen, which a 1280 × 960 window draws at scale 2.
+// centres, which is what the window's scaling does: its logical screen is view_width ×
+// view_height, which a 1280 × 960 window draws at scale 1.
 // Limits: a window of another size scales by other steps; only at 1280 × 960 does it match this
 // pattern pixel for pixel.
 #pragma once

@@ -1,5 +1,6 @@
-// window_driver.cpp — the SDL2 window: a 640 × 200 texture stretched over a 640 × 480 logical
-// screen, and a wait that pumps window events while it watches one descriptor.
+// window_driver.cpp — the SDL2 window: a 640 × 200 texture stretched over a logical screen the
+// size of the view (1280 × 960, chart_view.hpp), and a wait that pumps window events while it
+// watches one descriptor.
 #include "graphics/drivers/window_driver.hpp"
 
 #include <cstdlib>
@@ -22,13 +23,14 @@
 #include <string_view>
 
 #include "base/palette.hpp"
+#include "graphics/chart_view.hpp"
 #include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 
 namespace {
 
-constexpr int logical_width = 640;   // the canvas fills this 4:3 area; SDL letterboxes it
-constexpr int logical_height = 480;
+constexpr int logical_width = view_width;   // the canvas fills this 4:3 area; SDL letterboxes it
+constexpr int logical_height = view_height;
 // Longest sleep between event pumps where the display's socket is not known (a driver named in
 // SDL_VIDEODRIVER), and on Wayland, where the socket is watched too but the wait has only been
 // tried on X11: a margin should SDL there need a pump without its socket speaking.

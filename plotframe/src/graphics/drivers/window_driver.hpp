@@ -6,7 +6,8 @@
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
-// when that name exists; reported on standard error; snapshot.hpp).
+// when that name exists; reported on standard error; snapshot.hpp). At 1280 × 960 the window
+// shows exactly that picture, the view of chart_view.hpp.
 // A wait sleeps on the display's connection and the watched descriptor together, so a chart
 // waiting for Enter costs nothing; a signal ends the sleep at once (wait() returns timeout).
 // On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
