@@ -29,8 +29,12 @@ std::string help_text(const std::string& name, std::string_view about) {
             "  --version  show the version and exit\n"
             "\n"
             "Environment:\n"
-            "  PLOTFRAME_PNG=FILE  write the chart to FILE, a 640 x 200 PNG, instead of showing\n"
-            "                      it in a window; the end of the input then closes it\n"
+            "  PLOTFRAME_PNG=FILE      write the chart to FILE, a 640 x 200 PNG, instead of\n"
+            "                          showing it; the end of the input then closes it\n"
+            "  PLOTFRAME_PNG_VIEW=4:3  make that file the 1280 x 960 view, the chart as the\n"
+            "                          window shows it (Ctrl+S in the window saves the same)\n"
+            "  PLOTFRAME_DRIVER=NAME   show the chart this way only: window, kitty, sixel, text\n"
+            "                          (in the terminal) or png (the PLOTFRAME_PNG file)\n"
             "\n"
             "Full documentation: man " +
             name + "\n";
