@@ -38,7 +38,7 @@ export class TerminalRun {
     this.socket = `plotframe-web-test-${process.pid}-${++sessions}`;
     // The chart goes to a PNG file (no display); the exit status to a file; the shell then waits
     // silently, so that the pane keeps the program's last screen.
-    const command = `touch ${quoted(this.startedFile)}; env -u DISPLAY -u WAYLAND_DISPLAY ` +
+    const command = `touch ${quoted(this.startedFile)}; env -u DISPLAY -u WAYLAND_DISPLAY -u PLOTFRAME_PNG_VIEW ` +
       `PLOTFRAME_PNG=${quoted(this.pngFile)} ${quoted(join(programs, program))}; ` +
       `echo $? > ${quoted(this.statusFile)}; exec sleep 600`;
     // new-session starts the server itself: a server started alone may exit before the session
@@ -112,7 +112,7 @@ export async function windowSnapshot(program, dialogue) {
     }
     const name = saved();
     if (!name) throw new Error('Ctrl+S wrote no file');
-    await sleep(100);  // the writer renames its finished file into place: it is whole once seen
+    await sleep(100);  // the writer names its file only once it is complete; a margin all the same
     const bytes = readFileSync(join(folder, name));
     child.stdin.end('\n');
     await new Promise((done) => child.once('exit', done));

@@ -27,6 +27,7 @@ function nativeChart(program, input) {
     const env = { ...process.env, PLOTFRAME_PNG: join(folder, 'chart.png') };
     delete env.DISPLAY;
     delete env.WAYLAND_DISPLAY;
+    delete env.PLOTFRAME_PNG_VIEW;
     execFileSync(join(programs, program), [], { input, env, stdio: ['pipe', 'ignore', 'ignore'] });
     return readPng(readFileSync(env.PLOTFRAME_PNG));
   } finally {
@@ -181,6 +182,7 @@ test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the wind
       const [download] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
       assert.match(download.suggestedFilename(), /^freqchar-\d{8}-\d{6}\.png$/);
       const saved = readPng(readFileSync(await download.path()));
+      assert.deepEqual([saved.width, saved.height], [1280, 960], 'the chart as seen, the view');
       const window = await windowSnapshot('freqchar', dialogue);
       assert.equal(differingPixels(saved, readPng(window.bytes)), 0);
       await web.page.focus('#chart');  // Ctrl+S on the chart, as in the window
