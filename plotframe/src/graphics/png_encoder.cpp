@@ -58,10 +58,13 @@ struct Scanlines {
     std::size_t size;
 };
 
+// Room for `size` bytes, left uninitialised (std::make_unique_for_overwrite, which the browser
+// build's C++ library lacks).
+Scanlines uninitialised_scanlines(std::size_t size) { return {std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size}; }
+
 Scanlines canvas_scanlines(const Canvas& canvas) {
     constexpr std::size_t row_size = 1 + Canvas::width / 2;
-    Scanlines lines{std::make_unique_for_overwrite<std::uint8_t[]>(row_size * Canvas::height),
-                    row_size * Canvas::height};
+    Scanlines lines = uninitialised_scanlines(row_size * Canvas::height);
     const std::uint8_t* source = canvas.rows();
     for (std::size_t y = 0; y < Canvas::height; ++y, source += Canvas::width) {
         std::uint8_t* row = lines.bytes.get() + y * row_size;
@@ -77,7 +80,7 @@ Scanlines canvas_scanlines(const Canvas& canvas) {
 // all zeros, which compress to almost nothing.
 Scanlines view_scanlines(const Canvas& canvas) {
     constexpr std::size_t row_size = 1 + view_width / 2;
-    Scanlines lines{std::make_unique_for_overwrite<std::uint8_t[]>(row_size * view_height), row_size * view_height};
+    Scanlines lines = uninitialised_scanlines(row_size * view_height);
     const std::uint8_t* source = canvas.rows();
     for (int y = 0; y < Canvas::height; ++y, source += Canvas::width) {
         std::uint8_t* row = lines.bytes.get() + std::size_t(view_first_row(y)) * row_size;
