@@ -401,7 +401,7 @@ unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string output;
     do {
-        if (run_x_tool(display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^" + regex_quoted(title) + "$"},
+        if (run_x_tool(display_name(), {"xdotool", "search", "--onlyvisible", "--name", '^' + regex_quoted(title) + '$'},
                        output) == 0 &&
             !output.empty()) {
             // The window mapped last lies on top and is listed last (an old one may still be going).
@@ -415,7 +415,7 @@ unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms)
 
 bool XServer::window_exists(const std::string& title) const {
     std::string output;
-    return run_x_tool(display_name(), {"xdotool", "search", "--name", "^" + regex_quoted(title) + "$"}, output) == 0 &&
+    return run_x_tool(display_name(), {"xdotool", "search", "--name", '^' + regex_quoted(title) + '$'}, output) == 0 &&
            !output.empty();
 }
 

@@ -42,7 +42,7 @@ public:
     bool ok() const { return display_ >= 0; }
     void stop();  // ends the server now, as when a desktop session goes away
     const std::string& why() const { return why_; }
-    std::string display_name() const { return ":" + std::to_string(display_); }  // for DISPLAY
+    std::string display_name() const { return ':' + std::to_string(display_); }  // for DISPLAY
 
     // The viewable window with exactly this title, polled until it appears; 0 after timeout_ms.
     unsigned long wait_for_window(const std::string& title, int timeout_ms) const;
