@@ -385,7 +385,8 @@ XServer XServer::start() {
     return server;
 }
 
-XServer::XServer(XServer&& other) noexcept : display_(other.display_), pid_(other.pid_), why_(std::move(other.why_)) {
+XServer::XServer(XServer&& other) noexcept
+    : display_(other.display_), pid_(other.pid_), frozen_(other.frozen_), why_(std::move(other.why_)) {
     other.display_ = -1;
     other.pid_ = -1;
 }
@@ -393,8 +394,22 @@ XServer::XServer(XServer&& other) noexcept : display_(other.display_), pid_(othe
 XServer::~XServer() { stop(); }
 
 void XServer::stop() {
+    thaw();  // a stopped server would not act on SIGTERM
     if (pid_ > 0) end_child(pid_, 2000);
     pid_ = -1;
+}
+
+bool XServer::freeze() {
+    if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return false;
+    frozen_ = true;
+    int status = 0;  // until it has stopped
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+}
+
+bool XServer::thaw() {
+    if (!frozen_) return false;
+    frozen_ = false;
+    return kill(pid_, SIGCONT) == 0;
 }
 
 unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms) const {

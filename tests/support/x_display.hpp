@@ -6,6 +6,7 @@
 //         Screenshot shot = x.screenshot(id);          // RGB, as the window shows it
 //         x.focus(id);  x.type_keys("Return");         // through the server's keyboard
 //         x.close_request(id);                         // what a window manager's close button sends
+//         x.freeze();  ...  x.thaw();                  // a server that hangs, and comes back
 // Each XServer is its own Xvfb (1600 × 1200, 24-bit, no TCP) on the first free display, so
 // tests may run in parallel; it is ended with the object. Keys and focus go through xdotool,
 // screenshots through xwd; the close request is spoken in the X protocol itself.
@@ -41,6 +42,10 @@ public:
 
     bool ok() const { return display_ >= 0; }
     void stop();  // ends the server now, as when a desktop session goes away
+    // Stops the server's process (SIGSTOP), as a hung desktop: its clients wait for it for
+    // ever, connections are still accepted (by the kernel) but never answered. thaw() resumes it.
+    bool freeze();
+    bool thaw();
     const std::string& why() const { return why_; }
     std::string display_name() const { return ':' + std::to_string(display_); }  // for DISPLAY
 
@@ -59,6 +64,7 @@ private:
     XServer() = default;
     int display_ = -1;
     pid_t pid_ = -1;
+    bool frozen_ = false;
     std::string why_;
 };
 
