@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 
 extern char** environ;
 
@@ -62,12 +63,7 @@ struct Program {
     std::vector<TextBox> red_texts;         // the red title and captions, told apart from the curve
 };
 
-const std::string freqchar_header = "Выберите систему:\r\n1.Замкнутая\r\n2.Разомкнутая\r\n";
-const std::string freqchar_prompt = "Введите коэффициенты A0,A1,A2,A3,B1,B2,B3 - по одному коэф. на строчке";
-const std::string mikhailov_prompt = "Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке";
-const std::string unstable = "Система неустойчива";
-const std::string boundary = "Система находится на границе устойчивости";
-const std::string question = "Будете еще вводить коэффициенты?(Y/N)";
+const std::string freqchar_header = console_lines(freqchar_menu);
 
 enum LineKind { header_line, prompt_line, unstable_line, boundary_line, question_line, error_line, other_line };
 
@@ -265,9 +261,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::smatch match;
         if (which == 0 && k < 3) kinds.push_back(header_line);
         else if (line == (which == 0 ? freqchar_prompt : mikhailov_prompt)) kinds.push_back(prompt_line);
-        else if (which == 1 && line == unstable) kinds.push_back(unstable_line), ++unstable_count;
-        else if (which == 1 && line == boundary) kinds.push_back(boundary_line), ++boundary_count;
-        else if (which == 1 && line == question) kinds.push_back(question_line);
+        else if (which == 1 && line == unstable_verdict) kinds.push_back(unstable_line), ++unstable_count;
+        else if (which == 1 && line == boundary_verdict) kinds.push_back(boundary_line), ++boundary_count;
+        else if (which == 1 && line == repeat_question) kinds.push_back(question_line);
         else if (std::regex_match(line, match, error_pattern)) {
             kinds.push_back(error_line);
             if (k + 1 != lines.size()) fail("a line after the run-time error");
@@ -312,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!image.ok || image.width != 640 || image.height != 200) fail("the chart is not a 640 x 200 image");
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
-                if (image.at(x, y) != 4) continue;
+                if (image.at(x, y) != red) continue;
                 bool in_text = std::any_of(program.red_texts.begin(), program.red_texts.end(), [&](const TextBox& box) {
                     return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
                 });

@@ -36,6 +36,7 @@
 
 #include "plotframe/cp866.hpp"
 #include "console/reader.hpp"
+#include "utf8.hpp"
 
 namespace {
 
@@ -74,9 +75,7 @@ std::vector<unsigned char> reference_characters(const std::uint8_t* bytes, std::
     std::size_t at = 0;
     while (at < size) {
         std::uint8_t lead = bytes[at];
-        // C0 and C1 could only lead overlong forms, F5 and above code points past U+10FFFF: they
-        // never lead a sequence.
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        const std::size_t length = utf8_length(lead);  // 0: never leads (C0, C1, F5..FF, a continuation byte)
         if (length == 0) {  // a continuation byte without a lead, or a byte that never leads
             decoded.push_back('?');
             ++at;
@@ -87,9 +86,9 @@ std::vector<unsigned char> reference_characters(const std::uint8_t* bytes, std::
             ++at;
             continue;
         }
-        char32_t code_point = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        char32_t code_point = utf8_lead_bits(lead);
         std::size_t k = 1;
-        for (; k < length && at + k < size && (bytes[at + k] & 0xC0) == 0x80; ++k)
+        for (; k < length && at + k < size && is_utf8_continuation(bytes[at + k]); ++k)
             code_point = (code_point << 6) | (bytes[at + k] & 0x3F);
         if (k < length) {  // cut short: one '?', and the byte that cut it starts afresh
             decoded.push_back('?');
@@ -227,6 +226,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::perror("memfd_create");
         std::exit(1);
     }
+    // The Reader reads standard input: it becomes the file (the two share one file offset).
+    if (dup2(file, STDIN_FILENO) != STDIN_FILENO) {
+        std::perror("reader_fuzz: dup2");
+        std::exit(1);
+    }
     __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
     return 0;
 }
@@ -260,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     most_held = 0;
     tracking = true;
     {
-        Reader reader(file, false);
+        Reader reader(false);
         for (std::size_t k = 0; k < got.size(); ++k) {
             Outcome& outcome = got[k];
             switch (op_at(k)) {

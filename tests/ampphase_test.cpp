@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 namespace {
-constexpr int light_cyan = 11, light_magenta = 13, red = 4;
-
 // One point of the sweep: the frequency it is computed at, W(jw) there, the phase after the
 // sign rules, and the two pixels it is plotted at (with w already advanced by 0.01).
 struct SweepPoint {

@@ -18,17 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
 
 namespace {
-
-const std::string mikhailov_prompt = "Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке";
-const std::string unstable = "Система неустойчива";
-const std::string on_the_boundary = "Система находится на границе устойчивости";
-const std::string repeat_question = "Будете еще вводить коэффициенты?(Y/N)";
-const std::vector<std::string> freqchar_menu = {"Выберите систему:", "1.Замкнутая", "2.Разомкнутая"};
-const std::string freqchar_prompt = "Введите коэффициенты A0,A1,A2,A3,B1,B2,B3 - по одному коэф. на строчке";
 
 bool has_word(const std::string& text, const std::string& word) {
     std::stringstream in(text);
@@ -225,7 +219,7 @@ TEST_F(DialogueInTerminal, backspace_escape_and_arrow_keys_edit_the_number_being
     // 1 · 6 = 1 · 6 is the boundary; 17 for A0 would be unstable, 99 or 991 for A1 or 67 for A2
     // would pass, and a stray byte of an arrow key would be a run-time error.
     ASSERT_TRUE(type_line({7, "N"}));
-    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1", "1", "6", "6", on_the_boundary,
+    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1", "1", "6", "6", boundary_verdict,
                                                       repeat_question, "N", "status=0"}));
     expect_terminal_sane();
     EXPECT_FALSE(std::filesystem::exists(png));
@@ -266,7 +260,7 @@ TEST_F(DialogueInTerminal, cyrillic_reply_to_the_repeat_question_ends_the_progra
     terminal->type("Д");  // two bytes of UTF-8, one character
     ASSERT_TRUE(line_shows("Д"));
     terminal->press("Enter");
-    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1 1 1 2", unstable, repeat_question, "Д",
+    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1 1 1 2", unstable_verdict, repeat_question, "Д",
                                                       "status=0"}));
     expect_terminal_sane();
     EXPECT_FALSE(std::filesystem::exists(png));
@@ -308,14 +302,14 @@ void run_key_cases(DialogueInTerminal& test, const std::vector<KeyCase>& cases) 
 TEST_F(DialogueInTerminal, ctrl_d_and_ctrl_z_end_the_input) {
     run_key_cases(*this, {
         {"Ctrl-D at the first number", {}, 1, "", "C-d",
-         {mikhailov_prompt, on_the_boundary, repeat_question, "status=0"}, {}},
+         {mikhailov_prompt, boundary_verdict, repeat_question, "status=0"}, {}},
         {"Ctrl-Z at the first number", {}, 1, "", "C-z",
-         {mikhailov_prompt, on_the_boundary, repeat_question, "status=0"}, {}},
+         {mikhailov_prompt, boundary_verdict, repeat_question, "status=0"}, {}},
         // A3 = 0: 2 · 3 > 1 · 0 passes; the chart needs no Enter once the input has ended.
         {"Ctrl-D after three numbers on the line", {}, 1, "1 2 3", "C-d",
          {mikhailov_prompt, "1 2 3", "status=0"}, {{500, 100, 4}, hodograph_dot(1, 2, 3, 0, 10)}},
         {"Ctrl-Z at the repeat question", {{1, "1 1 1 2"}}, 4, "", "C-z",
-         {mikhailov_prompt, "1 1 1 2", unstable, repeat_question, "status=0"}, {}},
+         {mikhailov_prompt, "1 1 1 2", unstable_verdict, repeat_question, "status=0"}, {}},
     });
 }
 
@@ -326,7 +320,7 @@ TEST_F(DialogueInTerminal, ctrl_c_ends_the_program_with_255) {
         {"at the prompt", {}, 1, "", "C-c", {mikhailov_prompt, "^C", "status=255"}, {}},
         {"partway through a number", {}, 1, "12", "C-c", {mikhailov_prompt, "12^C", "status=255"}, {}},
         {"at the repeat question", {{1, "1 1 1 2"}}, 4, "", "C-c",
-         {mikhailov_prompt, "1 1 1 2", unstable, repeat_question, "^C", "status=255"}, {}},
+         {mikhailov_prompt, "1 1 1 2", unstable_verdict, repeat_question, "^C", "status=255"}, {}},
         {"while the chart waits for Enter", {{1, "1 2 3 1"}}, 2, "", "C-c",
          {mikhailov_prompt, "1 2 3 1", "^C", "status=255"}, {{530, 100, 4}, hodograph_dot(1, 2, 3, 1, 10)}},
     });
@@ -384,8 +378,7 @@ TEST_F(DialogueInTerminal, reply_that_is_not_a_number_ends_with_runtime_error_10
         std::vector<std::string> rows = transcript();
         ASSERT_EQ(rows.size(), c.before.size() + 2) << screen_text();
         EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + std::ptrdiff_t(c.before.size())), c.before);
-        const std::regex message("Runtime error 106 at " + std::string(c.program) + "/main\\.cpp:[0-9]+\\.");
-        EXPECT_TRUE(std::regex_match(rows[c.before.size()], message)) << rows[c.before.size()];
+        EXPECT_EQ(without_line_numbers(rows[c.before.size()]), runtime_error_line(c.program, 106));
         EXPECT_EQ(rows.back(), "status=106");
         expect_terminal_sane();
         EXPECT_FALSE(std::filesystem::exists(png)) << "no screen is opened";

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,14 +18,12 @@
 #include <vector>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 namespace {
-constexpr int light_cyan = 11, light_magenta = 13, red = 4;
-
-const std::string system_prompt = "Выберите систему:\r\n1.Замкнутая\r\n2.Разомкнутая\r\n";
-const std::string coefficient_prompt =
-    "Введите коэффициенты A0,A1,A2,A3,B1,B2,B3 - по одному коэф. на строчке\r\n";
+const std::string system_prompt = console_lines(freqchar_menu);
+const std::string coefficient_prompt = console_line(freqchar_prompt);
 
 struct Coefficients {
     double A0, A1, A2, A3, B1, B2, B3;
@@ -47,13 +44,9 @@ std::string coefficient_line(const Coefficients& c) {
 
 const Coefficients first_order_lag = {0, 0, 1, 1, 0, 0, 1};  // W = 1/(s + 1)
 
-// The console output is `before` followed by the run-time error message of this program.
-testing::AssertionResult is_runtime_error(const std::string& out, const std::string& before, int error_number) {
-    if (out.compare(0, before.size(), before) != 0) return testing::AssertionFailure() << "output " << out;
-    const std::string message = out.substr(before.size());
-    const std::regex expected("Runtime error " + std::to_string(error_number) + R"( at freqchar/main\.cpp:\d+\.\r\n)");
-    if (!std::regex_match(message, expected)) return testing::AssertionFailure() << "message " << message;
-    return testing::AssertionSuccess();
+// The console output is `before` followed by the run-time error line of freqchar.
+std::string with_runtime_error(const std::string& before, int number) {
+    return before + console_line(runtime_error_line("freqchar", number));
 }
 
 struct Chart {
@@ -220,7 +213,7 @@ TEST_P(FreqcharBadNumber, ends_with_error_106_before_the_screen_opens) {
     std::string png = temporary_path("freqchar.png");
     RunResult run = run_program("freqchar", GetParam().input, {{"PLOTFRAME_PNG", png}});
     EXPECT_EQ(run.status, 106) << run.err;
-    EXPECT_TRUE(is_runtime_error(run.out, GetParam().output_before_error, 106));
+    EXPECT_EQ(without_line_numbers(run.out), with_runtime_error(GetParam().output_before_error, 106));
     EXPECT_FALSE(read_png(png).ok) << "the screen was opened";
 }
 
@@ -361,7 +354,7 @@ const Coefficients zero_denominator = {0, 0, 0, 0, 1, 2, 3};
 TEST(FreqcharFrame, is_complete_and_alone_when_the_first_point_divides_by_zero) {
     Chart chart = run_freqchar(2, zero_denominator);
     EXPECT_EQ(chart.run.status, 200) << chart.run.err;
-    EXPECT_TRUE(is_runtime_error(chart.run.out, system_prompt + coefficient_prompt, 200));
+    EXPECT_EQ(without_line_numbers(chart.run.out), with_runtime_error(system_prompt + coefficient_prompt, 200));
     ASSERT_TRUE(chart.image.ok) << chart.image.why;
     expect_frame_without_curve(chart.image);
     for (const Text& t : red_title_texts(false))
@@ -572,7 +565,7 @@ class FreqcharFirstPointFault : public testing::TestWithParam<Fault> {};
 TEST_P(FreqcharFirstPointFault, ends_the_program_after_the_frame_and_before_any_point) {
     Chart chart = run_freqchar(2, GetParam().c);
     EXPECT_EQ(chart.run.status, GetParam().number) << chart.run.err;
-    EXPECT_TRUE(is_runtime_error(chart.run.out, system_prompt + coefficient_prompt, GetParam().number));
+    EXPECT_EQ(without_line_numbers(chart.run.out), with_runtime_error(system_prompt + coefficient_prompt, GetParam().number));
     ASSERT_TRUE(chart.image.ok) << chart.image.why;
     expect_frame_without_curve(chart.image);
 }
@@ -615,7 +608,7 @@ TEST(FreqcharSweepFault, near_a_pole_on_the_frequency_axis_rounding_fails_and_th
 
     Chart chart = run_freqchar(1, c);
     EXPECT_EQ(chart.run.status, 207) << chart.run.err;
-    EXPECT_TRUE(is_runtime_error(chart.run.out, system_prompt + coefficient_prompt, 207));
+    EXPECT_EQ(without_line_numbers(chart.run.out), with_runtime_error(system_prompt + coefficient_prompt, 207));
     ASSERT_TRUE(chart.image.ok) << chart.image.why;
     // The points up to the pole are drawn, none beyond it.
     const std::vector<double> before(frequencies.begin(), frequencies.begin() + std::ptrdiff_t(*failing));

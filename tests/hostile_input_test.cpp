@@ -21,35 +21,25 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 namespace {
-constexpr int red = 4;
-
-const std::string system_prompt = "Выберите систему:\r\n1.Замкнутая\r\n2.Разомкнутая\r\n";
-const std::string coefficient_prompt = "Введите коэффициенты A0,A1,A2,A3,B1,B2,B3 - по одному коэф. на строчке\r\n";
-const std::string prompt = "Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке\r\n";
-const std::string unstable = "Система неустойчива\r\n";
-const std::string boundary = "Система находится на границе устойчивости\r\n";
-const std::string question = "Будете еще вводить коэффициенты?(Y/N)\r\n";
+const std::string system_prompt = console_lines(freqchar_menu);
+const std::string coefficient_prompt = console_line(freqchar_prompt);
+const std::string prompt = console_line(mikhailov_prompt);
+const std::string unstable = console_line(unstable_verdict);
+const std::string boundary = console_line(boundary_verdict);
+const std::string question = console_line(repeat_question);
 const std::string both_prompts = system_prompt + coefficient_prompt;
 
-std::string error_line(const std::string& program, int number) {
-    return "Runtime error " + std::to_string(number) + " at " + program + "/main.cpp:NN.\r\n";
-}
-std::string freqchar_error(int number) { return error_line("freqchar", number); }
-std::string mikhailov_error(int number) { return error_line("mikhailov", number); }
-
-// The line of a run-time error is the program's own business: it becomes NN.
-std::string without_line_numbers(const std::string& out) {
-    return std::regex_replace(out, std::regex("/main\\.cpp:[0-9]+\\."), "/main.cpp:NN.");
-}
+std::string freqchar_error(int number) { return console_line(runtime_error_line("freqchar", number)); }
+std::string mikhailov_error(int number) { return console_line(runtime_error_line("mikhailov", number)); }
 
 // A literal with NUL bytes inside, all of it but the terminating NUL.
 template <std::size_t N>

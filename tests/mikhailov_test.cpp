@@ -15,7 +15,6 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,25 +22,17 @@
 #include <vector>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 
 extern char** environ;
 
 namespace {
-constexpr int light_cyan = 11, light_magenta = 13, red = 4;
-
-const std::string prompt = "Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке\r\n";
-const std::string unstable = "Система неустойчива\r\n";
-const std::string boundary = "Система находится на границе устойчивости\r\n";
-const std::string question = "Будете еще вводить коэффициенты?(Y/N)\r\n";
-std::string runtime_error_line(int number) {
-    return "Runtime error " + std::to_string(number) + " at mikhailov/main.cpp:NN.\r\n";
-}
-
-// The line number of a run-time error is the program's own business: it becomes NN.
-std::string without_line_numbers(const std::string& out) {
-    return std::regex_replace(out, std::regex("mikhailov/main\\.cpp:[0-9]+\\."), "mikhailov/main.cpp:NN.");
-}
+const std::string prompt = console_line(mikhailov_prompt);
+const std::string unstable = console_line(unstable_verdict);
+const std::string boundary = console_line(boundary_verdict);
+const std::string question = console_line(repeat_question);
+std::string error_line(int number) { return console_line(runtime_error_line("mikhailov", number)); }
 
 struct Coefficients {
     double A0, A1, A2, A3;
@@ -131,12 +122,12 @@ const DialogueCase dialogue_cases[] = {
      Coefficients{1, 2, 3, 1}},
     {"boundary_then_Y_then_a_passing_set", "1 2 3 6\nYes\n0.001 0.01 0.2 1\n\n",
      prompt + boundary + question + prompt, 0, Coefficients{0.001, 0.01, 0.2, 1}},
-    {"letters_for_a_coefficient", "1\nabc\n2\n3\n", prompt + runtime_error_line(106), 106, {}},
-    {"decimal_comma", "1,5 2 3 1\n", prompt + runtime_error_line(106), 106, {}},
-    {"letters_in_the_second_pass", "1 1 1 2\nY\n1 2 x 1\n", prompt + unstable + question + prompt + runtime_error_line(106),
+    {"letters_for_a_coefficient", "1\nabc\n2\n3\n", prompt + error_line(106), 106, {}},
+    {"decimal_comma", "1,5 2 3 1\n", prompt + error_line(106), 106, {}},
+    {"letters_in_the_second_pass", "1 1 1 2\nY\n1 2 x 1\n", prompt + unstable + question + prompt + error_line(106),
      106, {}},
-    {"overflowing_A1_A2", "1e200 1e200 1e200 1\n", prompt + runtime_error_line(205), 205, {}},
-    {"overflowing_A0_A3", "1e200 1 1 1e200\n", prompt + runtime_error_line(205), 205, {}},
+    {"overflowing_A1_A2", "1e200 1e200 1e200 1\n", prompt + error_line(205), 205, {}},
+    {"overflowing_A0_A3", "1e200 1 1 1e200\n", prompt + error_line(205), 205, {}},
 };
 
 struct MikhailovDialogue : testing::TestWithParam<DialogueCase> {};
@@ -244,7 +235,7 @@ TEST(MikhailovLiveInput, a_bad_coefficient_ends_the_run_without_waiting_for_the_
     run.type("1\nabc\n");
     ASSERT_TRUE(run.ends_within(std::chrono::seconds(10))) << "still waiting after the bad number";
     EXPECT_EQ(run.status(), 106);
-    EXPECT_EQ(without_line_numbers(run.out()), prompt + runtime_error_line(106));
+    EXPECT_EQ(without_line_numbers(run.out()), prompt + error_line(106));
 }
 
 TEST(MikhailovLiveInput, an_empty_reply_waits_for_one_more_line) {
@@ -481,7 +472,7 @@ TEST_P(MikhailovRange, ends_with_207_and_writes_the_chart_so_far) {
     ASSERT_TRUE(h.out_of_range);
     Chart chart = draw(GetParam().input);
     EXPECT_EQ(chart.run.status, 207) << chart.run.err;
-    EXPECT_EQ(without_line_numbers(chart.run.out), prompt + runtime_error_line(207));
+    EXPECT_EQ(without_line_numbers(chart.run.out), prompt + error_line(207));
     ASSERT_TRUE(chart.image.ok) << chart.image.why;
     expect_frame_and_dots(chart.image, h);
 }

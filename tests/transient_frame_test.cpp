@@ -5,16 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
+#include "transient_chart.hpp"
 
 namespace {
-constexpr int light_cyan = 11, light_magenta = 13, red = 4, green = 2, dark_grey = 8;
-
-struct TransientFrame : testing::Test {
-    std::string png = temporary_path("transient.png");
-    RunResult run = run_program("transient", "\n", {{"PLOTFRAME_PNG", png}});
-    PngImage image = read_png(png);
-
+struct TransientFrame : TransientChart {
     void SetUp() override {
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(image.ok) << image.why;
@@ -24,7 +20,7 @@ struct TransientFrame : testing::Test {
     struct Box {
         int left = 10000, top = 10000, right = -1, bottom = -1;
     };
-    Box box_of(int colour, int left, int top, int right, int bottom) const {
+    static Box box_of(int colour, int left, int top, int right, int bottom) {
         Box box;
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x)
@@ -36,7 +32,7 @@ struct TransientFrame : testing::Test {
                 }
         return box;
     }
-    int count_in(int colour, int left, int top, int right, int bottom) const {
+    static int count_in(int colour, int left, int top, int right, int bottom) {
         int n = 0;
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= right; ++x) n += image.at(x, y) == colour;

@@ -1,6 +1,7 @@
 // transient in a real terminal (a tmux pane of 80 × 25): the report's window in its colours and
 // place, the key left unread for the shell, the terminal's settings and colours restored,
 // Ctrl-C during the wait for a key, a terminal that grows, and Ctrl-Z and `fg` in a shell.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "program_run.hpp"
 #include "tmux_session.hpp"
+#include "utf8.hpp"
 
 namespace {
 
@@ -76,7 +78,7 @@ Pane parse_pane(const std::string& capture) {
             pane.emplace_back();
             ++k;
         } else {
-            std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            const std::size_t length = std::max<std::size_t>(1, utf8_character_at(capture, k).length);  // a stray byte: one cell
             pane.back().push_back({capture.substr(k, length), foreground, background});
             k += length;
         }

@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
+#include "transient_chart.hpp"
 
 namespace {
-constexpr int light_cyan = 11, green = 2, dark_grey = 8;
-
-struct TransientRun : testing::Test {
-    std::string png = temporary_path("transient.png");
-    RunResult run = run_program("transient", "\n", {{"PLOTFRAME_PNG", png}});
-    PngImage image = read_png(png);
-};
+struct TransientRun : TransientChart {};
 
 TEST_F(TransientRun, ends_normally_and_writes_the_chart) {
     EXPECT_EQ(run.status, 0) << run.err;

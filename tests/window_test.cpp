@@ -19,13 +19,13 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 #include "x_display.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
 using Clock = std::chrono::steady_clock;
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -36,7 +36,6 @@ constexpr std::array<Rgb, 16> standard_palette = {{
     {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},  // dark grey, light blue/green/cyan
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},  // light red/magenta, yellow, white
 }};
-constexpr int red = 4, light_cyan = 11, light_magenta = 13;
 constexpr int canvas_width = 640, canvas_height = 200;
 
 // Polls until the condition holds or timeout_ms passes; the condition's last value.

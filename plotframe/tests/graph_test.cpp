@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "graphics/canvas.hpp"
+#include "png_image.hpp"
 
 namespace {
 struct MessageCase {
@@ -31,17 +31,6 @@ INSTANTIATE_TEST_SUITE_P(Graph, GraphErrorMessages, testing::Values(
     MessageCase{-12, "Graphics I/O error"}, MessageCase{-13, "Invalid font file (PLOTFRAME.FNT)"},
     MessageCase{-14, "Invalid font number"}, MessageCase{-18, "Invalid version"},
     MessageCase{-15, "Graphics error (-15)"}, MessageCase{5, "Graphics error (5)"}));
-
-// Reads back the colour numbers of a PNG the image driver wrote.
-std::vector<std::uint8_t> colours_in(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image)), colour_map(PNG_IMAGE_COLORMAP_SIZE(image));
-    EXPECT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, colour_map.data()));
-    return pixels;  // libpng keeps the palette order of an indexed file, so index = colour number
-}
 
 TEST(Graph, opening_sets_the_drawing_state_the_charts_are_laid_out_for) {
     std::string path = (std::filesystem::temp_directory_path() / "graph-test.png").string();
@@ -68,9 +57,10 @@ TEST(Graph, opening_sets_the_drawing_state_the_charts_are_laid_out_for) {
     CloseGraph();
     unsetenv("PLOTFRAME_PNG");
 
-    auto pixels = colours_in(path);
-    ASSERT_EQ(pixels.size(), std::size_t(640 * 200));
-    auto at = [&](int x, int y) { return int(pixels[std::size_t(y * 640 + x)]); };
+    const PngImage image = read_png(path);
+    ASSERT_TRUE(image.ok) << image.why;
+    ASSERT_EQ(image.pixels.size(), std::size_t(640 * 200));
+    auto at = [&](int x, int y) { return image.at(x, y); };
     for (int x = 0; x <= 9; ++x) EXPECT_EQ(at(x, 0), 15) << x;
     EXPECT_EQ(at(10, 0), 11);
     EXPECT_EQ(at(7, 17), 15);

@@ -1,5 +1,5 @@
-// png_driver_test.cpp — the written file read back with libpng: header, palette, every pixel,
-// and what is left on disk when writing fails.
+// png_driver_test.cpp — the written file read back with the tests' PNG reader (libpng): header,
+// palette, every pixel, and what is left on disk when writing fails.
 #include "graphics/drivers/png_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,47 +16,11 @@
 #include <vector>
 
 #include "base/palette.hpp"
+#include "png_image.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct DecodedPng {
-    png_uint_32 width = 0, height = 0;
-    int colour_type = -1, bit_depth = 0;
-    std::vector<png_color> plte;
-    std::vector<std::uint8_t> pixels;  // one index per pixel, row-major
-};
-
-// Decodes with libpng, unpacking 4-bit indices to a byte each; false when the file is no PNG.
-bool decode(const std::string& path, DecodedPng& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out.width = png_get_image_width(png, info);
-    out.height = png_get_image_height(png, info);
-    out.colour_type = png_get_color_type(png, info);
-    out.bit_depth = png_get_bit_depth(png, info);
-    png_colorp plte = nullptr;
-    int entries = 0;
-    if (png_get_PLTE(png, info, &plte, &entries) != 0) out.plte.assign(plte, plte + entries);
-    png_set_packing(png);
-    png_read_update_info(png, info);
-    out.pixels.resize(std::size_t(out.width) * out.height);
-    for (png_uint_32 y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + y * out.width, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
 
 std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
@@ -103,18 +66,18 @@ TEST_F(PngDriver, image_holds_the_colour_numbers_through_the_standard_palette) {
     std::string why;
     ASSERT_TRUE(write_png(canvas, path, why)) << why;
 
-    DecodedPng png;
-    ASSERT_TRUE(decode(path, png));
-    EXPECT_EQ(png.width, 640u);
-    EXPECT_EQ(png.height, 200u);
+    const PngImage png = read_png(path);
+    ASSERT_TRUE(png.ok) << png.why;
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 200);
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(png.bit_depth, 4);
-    ASSERT_EQ(png.plte.size(), palette.size());
+    ASSERT_EQ(png.palette.size(), palette.size());
     for (std::size_t i = 0; i < palette.size(); ++i) {
         SCOPED_TRACE("palette entry " + std::to_string(i));
-        EXPECT_EQ(png.plte[i].red, palette[i].r);
-        EXPECT_EQ(png.plte[i].green, palette[i].g);
-        EXPECT_EQ(png.plte[i].blue, palette[i].b);
+        EXPECT_EQ(png.palette[i][0], palette[i].r);
+        EXPECT_EQ(png.palette[i][1], palette[i].g);
+        EXPECT_EQ(png.palette[i][2], palette[i].b);
     }
     for (const Dot& dot : dots)
         EXPECT_EQ(png.pixels[std::size_t(dot.y * 640 + dot.x)], dot.colour) << "at " << dot.x << ", " << dot.y;

@@ -11,11 +11,19 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A Reader over a file holding exactly the given bytes, as a pipe or a redirected file would.
+// A Reader over standard input redirected from a file holding exactly the given bytes, as a
+// pipe or a redirected file would be; the test's own standard input comes back afterwards.
 class FileInput {
 public:
-    explicit FileInput(const std::string& bytes) : fd_(file_holding(bytes)), reader_(fd_, false) {}
-    ~FileInput() { close(fd_); }
+    explicit FileInput(const std::string& bytes) : saved_input_(::dup(STDIN_FILENO)), reader_(false) {
+        int fd = file_holding(bytes);
+        EXPECT_EQ(::dup2(fd, STDIN_FILENO), STDIN_FILENO);
+        ::close(fd);
+    }
+    ~FileInput() {
+        ::dup2(saved_input_, STDIN_FILENO);
+        ::close(saved_input_);
+    }
     Reader& reader() { return reader_; }
 
 private:
@@ -28,7 +36,7 @@ private:
         return fd;
     }
 
-    int fd_;
+    int saved_input_;
     Reader reader_;
 };
 
@@ -155,8 +163,8 @@ int window_waits = 0;  // how often the fake window below was waited on alone
 
 TEST(Reader, after_the_input_has_ended_only_the_window_ends_the_wait) {
     FileInput in("5\x1a" "7\n");
-    in.reader().set_waiter([](int fd) {
-        if (fd >= 0) return InputWait::readable;  // standard input has data: read it
+    in.reader().set_waiter([](bool input_open) {
+        if (input_open) return InputWait::readable;  // standard input has data: read it
         ++window_waits;
         return InputWait::line_end;               // Enter in the window
     });

@@ -5,6 +5,7 @@
 #include "console/screen_renderer.hpp"
 
 #include "plotframe/cp866.hpp"
+#include "utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,10 @@ struct Terminal {
                 ++k;
             } else {
                 ASSERT_GE(byte, 0x20) << "control byte " << int(byte) << " reaches the terminal";
-                int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-                char32_t c = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-                for (int m = 1; m < length; ++m) c = (c << 6) | (static_cast<unsigned char>(bytes[k + std::size_t(m)]) & 0x3F);
-                k += std::size_t(length);
-                draw(c);
+                const Utf8Character c = utf8_character_at(bytes, k);
+                ASSERT_GT(c.length, 0u) << "bytes at " << k << " are not UTF-8";
+                k += c.length;
+                draw(c.code_point);
             }
         }
     }

@@ -63,7 +63,7 @@ TEST_F(WindowDriver, opens_a_resizable_4_by_3_window_and_closes_sdl_with_it) {
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(window_->wait(-1, 10), WaitEvent::timeout);
+    EXPECT_EQ(window_->wait(-1, 10), ChartEvent::timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 
     window_.reset();
@@ -74,16 +74,16 @@ TEST_F(WindowDriver, enter_and_closing_end_the_wait_other_keys_do_not) {
     struct Case {
         const char* what;
         SDL_Event event;
-        WaitEvent result;
+        ChartEvent result;
     };
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     const Case cases[] = {
-        {"Return", key_down(SDLK_RETURN, KMOD_NONE), WaitEvent::enter},
-        {"keypad Enter", key_down(SDLK_KP_ENTER, KMOD_NONE), WaitEvent::enter},
-        {"close button", quit, WaitEvent::enter},
-        {"space", key_down(SDLK_SPACE, KMOD_NONE), WaitEvent::timeout},
-        {"S without Ctrl", key_down(SDLK_s, KMOD_LSHIFT), WaitEvent::timeout},
+        {"Return", key_down(SDLK_RETURN, KMOD_NONE), ChartEvent::enter},
+        {"keypad Enter", key_down(SDLK_KP_ENTER, KMOD_NONE), ChartEvent::enter},
+        {"close button", quit, ChartEvent::enter},
+        {"space", key_down(SDLK_SPACE, KMOD_NONE), ChartEvent::timeout},
+        {"S without Ctrl", key_down(SDLK_s, KMOD_LSHIFT), ChartEvent::timeout},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,13 +96,13 @@ TEST_F(WindowDriver, enter_and_closing_end_the_wait_other_keys_do_not) {
 TEST_F(WindowDriver, readable_or_closed_descriptor_ends_the_wait) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    EXPECT_EQ(window_->wait(ends[0], 30), WaitEvent::timeout) << "empty pipe";
+    EXPECT_EQ(window_->wait(ends[0], 30), ChartEvent::timeout) << "empty pipe";
     ASSERT_EQ(::write(ends[1], "1", 1), 1);
-    EXPECT_EQ(window_->wait(ends[0], 1000), WaitEvent::input_ready) << "a byte waiting";
+    EXPECT_EQ(window_->wait(ends[0], 1000), ChartEvent::input_ready) << "a byte waiting";
     char byte;
     ASSERT_EQ(::read(ends[0], &byte, 1), 1);
     ::close(ends[1]);
-    EXPECT_EQ(window_->wait(ends[0], 1000), WaitEvent::input_ready) << "writer gone";
+    EXPECT_EQ(window_->wait(ends[0], 1000), ChartEvent::input_ready) << "writer gone";
     ::close(ends[0]);
 }
 
@@ -116,7 +116,7 @@ TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
     SDL_Event ctrl_s = key_down(SDLK_s, KMOD_LCTRL);
     ASSERT_EQ(SDL_PushEvent(&ctrl_s), 1) << SDL_GetError();
     ::testing::internal::CaptureStderr();
-    const WaitEvent result = window_->wait(-1, 10);
+    const ChartEvent result = window_->wait(-1, 10);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     const std::time_t after = std::time(nullptr);
     fs::current_path(previous);
@@ -125,7 +125,7 @@ TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     fs::remove_all(folder);
 
-    EXPECT_EQ(result, WaitEvent::timeout);
+    EXPECT_EQ(result, ChartEvent::timeout);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0] == snapshot_name_at(before) || names[0] == snapshot_name_at(after)) << names[0];
     EXPECT_EQ(reported, "Chart saved to " + names[0] + "\n");

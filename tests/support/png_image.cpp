@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 int PngImage::count(int colour) const {
     return int(std::count(pixels.begin(), pixels.end(), std::uint8_t(colour)));
@@ -33,7 +34,7 @@ PngImage read_png(const std::string& path) {
     image.colour_type = png_get_color_type(png, info);
     if (image.colour_type != PNG_COLOR_TYPE_PALETTE) {
         png_destroy_read_struct(&png, &info, nullptr);
-        image.why = "not an indexed PNG";
+        image.why = "not an indexed PNG (colour type " + std::to_string(image.colour_type) + "): " + path;
         return image;
     }
     png_colorp entries = nullptr;

@@ -1,8 +1,11 @@
 // png_image.hpp — reading a chart back from its PNG, pixel by pixel, for tests.
 //
 // Usage:  PngImage image = read_png(path);  EXPECT_EQ(image.at(40, 170), 8);
-// Reads any PNG libpng reads; an indexed image keeps its palette indices as colour numbers.
-// Errors: a file that is missing or not a PNG gives ok = false and a reason.
+// Reads indexed PNGs, the kind the charts are: each pixel is its palette index, the colour
+// number, one byte per pixel whatever the bit depth.
+// Errors: a file that is missing or not a PNG gives ok = false and a reason; a PNG that is not
+// indexed gives ok = false too, with its size, bit depth and colour type filled in to show
+// what it is.
 #pragma once
 
 #include <array>

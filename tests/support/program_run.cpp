@@ -55,9 +55,14 @@ void close_fd(int& fd) {
 std::string program_path(const std::string& program) { return std::string(PROGRAMS_DIR) + "/" + program; }
 
 std::string temporary_path(const std::string& name) {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "acs-tests" /
-                                   (std::string(test->test_suite_name()) + "." + test->name());
+    const auto* unit = testing::UnitTest::GetInstance();
+    const auto* test = unit->current_test_info();
+    const auto* suite = unit->current_test_suite();
+    // A suite's set-up runs outside any test, and in each test process that runs the suite.
+    const std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name()
+                            : suite ? std::string(suite->name()) + ".suite-" + std::to_string(::getpid())
+                                    : "outside-tests-" + std::to_string(::getpid());
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "acs-tests" / owner;
     std::filesystem::create_directories(folder);
     std::filesystem::path path = folder / name;
     std::filesystem::remove(path);

@@ -94,4 +94,6 @@ private:
 };
 
 std::string program_path(const std::string& program);  // bin/<program> of the build folder
-std::string temporary_path(const std::string& name);    // a fresh path in the test's own folder
+// A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and
+// this process.
+std::string temporary_path(const std::string& name);

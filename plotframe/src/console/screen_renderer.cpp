@@ -1,15 +1,10 @@
 #include "console/screen_renderer.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string_view>
 
-#include "process/write_all.hpp"
 #include "base/palette.hpp"
 #include "plotframe/cp866.hpp"
-#include "console/writer.hpp"
 
 namespace {
 // "\x1b[row;columnH": moves the terminal's cursor to a cell, both 1-based.
@@ -77,29 +72,4 @@ std::string ScreenRenderer::closing() const {
     out += cursor_to(window_bottom_, 1);  // "\x1b[row;1H" to the window's bottom row
     out += "\r\n";                        // the next row, scrolling the terminal if there is none
     return out;
-}
-
-// The console's terminal.
-
-namespace {
-ScreenRenderer terminal_renderer;
-
-TerminalSize terminal_size() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
-    return {size.ws_row, size.ws_col};
-}
-
-}  // namespace
-
-void show_on_terminal(const TextScreen& screen) {
-    std::string frame = terminal_renderer.frame(screen, terminal_size());
-    flush_output();  // plain text written before the screen came up stays before it
-    write_all(STDOUT_FILENO, frame);  // a terminal that has gone loses the picture, the program goes on
-}
-
-bool terminal_screen_started() { return terminal_renderer.started(); }
-
-void finish_terminal_screen() {
-    if (terminal_renderer.started()) write_all(STDOUT_FILENO, terminal_renderer.closing());
 }

@@ -1,7 +1,7 @@
 // screen_renderer.hpp — drawing the text screen on a terminal with escape sequences.
 //
-// Usage:  ScreenRenderer r;  std::string bytes = r.frame(screen, {25, 80});   // write it once
-//         show_on_terminal(screen);          // the console's terminal: the same, written out
+// Usage:  ScreenRenderer r;  write_standard_output(r.frame(screen, terminal_size()));  // one write
+// Pure: it makes the bytes, the console writes them.
 // The first frame clears the terminal; each later frame draws only the cells that changed
 // since the last one, and every frame ends with the terminal's cursor at the screen's cursor
 // and the terminal's ordinary colours set. The attribute 7 (light grey on black, the start-up
@@ -16,10 +16,7 @@
 #include <string>
 
 #include "console/text_screen.hpp"
-
-struct TerminalSize {
-    int rows = TextScreen::rows, columns = TextScreen::columns;
-};
+#include "process/platform.hpp"  // TerminalSize
 
 class ScreenRenderer {
 public:
@@ -32,8 +29,3 @@ private:
     bool started_ = false;
     int window_bottom_ = TextScreen::rows;
 };
-
-// The console's terminal, on standard output.
-void show_on_terminal(const TextScreen& screen);  // the first call clears the terminal
-bool terminal_screen_started();
-void finish_terminal_screen();  // at exit: ordinary colours, shell prompt below the window

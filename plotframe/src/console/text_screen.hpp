@@ -59,9 +59,3 @@ private:
     int cursor_column_ = 1, cursor_row_ = 1;
     std::uint8_t attribute_ = start_up_attribute;
 };
-
-// The console's one text screen, behind the text-window operations of console.hpp. On a
-// terminal the first of those operations clears the terminal and from then on every write
-// goes into the screen and is drawn at once.
-bool text_screen_shown();                                // the screen is on the terminal
-void write_to_text_screen(std::string_view cp866_text);  // at the cursor, then drawn

@@ -1,17 +1,11 @@
 #include "console/writer.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 
-#include "process/write_all.hpp"
-#include "process/exit_path.hpp"
-#include "plotframe/console.hpp"
-#include "process/terminal.hpp"
-#include "console/text_screen.hpp"
+#include "plotframe/cp866.hpp"
+#include "process/platform.hpp"
 
 namespace {
-std::string pending;  // UTF-8 bytes not yet written to standard output
 constexpr std::size_t flush_threshold = 4096;
 }  // namespace
 
@@ -33,46 +27,12 @@ std::string format_real(double value, int width, int decimals) {
     return pad_left(digits, width);
 }
 
-// Once the text screen is on the terminal, all output goes into its window; before that, and
-// whenever standard output is not a terminal, it is plain text.
-void write_output(std::string_view cp866_text) {
-    ensure_exit_path();
-    if (text_screen_shown()) {
-        write_to_text_screen(cp866_text);
-        return;
-    }
-    pending += utf8_from_cp866(cp866_text);
-    if (pending.size() >= flush_threshold) flush_output();
+void Writer::add(std::string_view cp866_text) {
+    pending_ += utf8_from_cp866(cp866_text);
+    if (pending_.size() >= flush_threshold) flush();
 }
 
-void flush_output() {
-    write_all(STDOUT_FILENO, pending);  // a closed pipe or a full disk loses the output, the program goes on
-    pending.clear();
-}
-
-void write_ctrl_c_notice() {
-    write_output("^C\r\n");
-    flush_output();
-}
-
-// The console operations of the programs.
-
-void write_text(std::string_view cp866_text, int width) {
-    check_interrupt();
-    write_output(pad_left(cp866_text, width));
-}
-
-void write_integer(std::int32_t value, int width) {
-    check_interrupt();
-    write_output(format_integer(value, width));
-}
-
-void write_real(Real value, int width, int decimals) {
-    check_interrupt();
-    write_output(format_real(value.value, width, decimals));
-}
-
-void write_line_end() {
-    check_interrupt();
-    write_output("\r\n");
+void Writer::flush() {
+    write_standard_output(pending_);  // a closed pipe or a full disk loses the output, the program goes on
+    pending_.clear();
 }

@@ -1,25 +1,33 @@
 // The one graphics screen behind the classic operations: a canvas, its drawing state, and the
-// driver that shows it (a window) or keeps it (a PNG file).
+// chart driver that shows it (a window) or keeps it (a PNG file).
 #include "plotframe/graph.hpp"
 
 #include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "console/console.hpp"
 #include "graphics/canvas.hpp"
-#include "process/exit_path.hpp"
-#include "plotframe/console.hpp"
+#include "graphics/drivers/chart_driver.hpp"
 #include "graphics/drivers/png_driver.hpp"
-#include "console/reader.hpp"
-#include "process/terminal.hpp"
 #include "graphics/drivers/window_driver.hpp"
-#include "console/writer.hpp"
+#include "plotframe/console.hpp"
+#include "process/exit_path.hpp"
+#include "process/signals.hpp"
 
 namespace {
-enum class Driver { closed, image, window };
+// The chart drivers in the order they are tried: the first that opens here shows the chart.
+// A new driver is a file with its opener and one line here.
+struct DriverChoice {
+    const char* name;
+    ChartDriverOpener open;
+};
+constexpr DriverChoice chart_drivers[] = {
+    {"png", open_png_driver},        // PLOTFRAME_PNG names a file
+    {"window", open_window_driver},  // a desktop session
+};
 
 struct DrawingState {
     int colour = 15;
@@ -31,67 +39,56 @@ struct DrawingState {
 Canvas canvas;
 DrawingState state;
 int result_code = 0;
-Driver active_driver = Driver::closed;
-std::string image_path;
-std::unique_ptr<Window> window;
+std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while the chart is closed
 
-void save_image() {
-    std::string why;
-    if (!write_png(canvas, image_path, why)) {
-        flush_output();
-        std::fprintf(stderr, "The chart was not saved: %s\n", why.c_str());
-        set_failure_status(1);
-    }
+std::unique_ptr<ChartDriver> open_chart_driver() {
+    const ChartRequest request{program_invocation_short_name, canvas};
+    for (const DriverChoice& choice : chart_drivers)
+        if (auto driver = choice.open(request)) return driver;
+    return nullptr;
 }
 
-// The screen's end: the image written, the console no longer waiting on the window. Whoever
-// calls it has dealt with the window.
-void end_screen() {
+void report_lost_chart(const std::string& why) {
+    flush_console_output();
+    std::fprintf(stderr, "The chart was not saved: %s\n", why.c_str());
+    set_failure_status(1);
+}
+
+// Finishes the chart when the program ends with it open (a run-time error, Ctrl-C, the lost
+// connection of a window): what the driver keeps is kept, and nothing is torn down that could
+// block on a display that has gone away.
+void finish_chart_at_exit() {
     set_console_input_waiter(nullptr);
-    if (active_driver == Driver::image) save_image();
-    active_driver = Driver::closed;
+    std::string why;
+    if (!chart->finish_at_exit(why)) report_lost_chart(why);
+    chart.reset();
 }
 
-// Finishes the screen when the program ends with it open (a run-time error, Ctrl-C, the lost
-// connection of a window). The window is left to the end of the process, which closes it with
-// the connection: tearing SDL down here would hang on a display that has gone away.
-void finish_screen_at_exit() {
-    (void)window.release();
-    end_screen();
-}
-
-// Waiting for keyboard input while the window shows the chart: the window is kept alive and
-// Enter in it counts as a line end.
-InputWait wait_with_window(int fd) {
-    window->present();
+// Waiting for keyboard input while a chart that takes Enter is shown: the chart is kept alive
+// and Enter in it counts as a line end.
+InputWait wait_with_chart(bool input_open) {
+    chart->show();
     for (;;) {
         check_interrupt();
-        switch (window->wait(fd, 20)) {
-            case WaitEvent::input_ready: return InputWait::readable;
-            case WaitEvent::enter: return InputWait::line_end;
-            case WaitEvent::timeout: break;
+        switch (chart->wait(input_open ? STDIN_FILENO : -1, 20)) {
+            case ChartEvent::input_ready: return InputWait::readable;
+            case ChartEvent::enter: return InputWait::line_end;
+            case ChartEvent::timeout: break;
         }
     }
 }
 }  // namespace
 
 void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/) {
-    ensure_exit_path();
-    if (active_driver != Driver::closed) return;
-    const char* png = std::getenv("PLOTFRAME_PNG");
-    if (png && *png) {
-        image_path = png;
-        active_driver = Driver::image;
-    } else {
-        window = Window::open(program_invocation_short_name, canvas);
-        if (!window) {
-            result_code = -2;
-            return;
-        }
-        active_driver = Driver::window;
-        set_console_input_waiter(wait_with_window);
+    start_console();  // the exit path and the signals, also for a program that draws before it talks
+    if (chart) return;
+    chart = open_chart_driver();
+    if (!chart) {
+        result_code = -2;
+        return;
     }
-    set_screen_finisher(finish_screen_at_exit);
+    if (chart->takes_enter()) set_console_input_waiter(wait_with_chart);
+    set_exit_step(ExitStep::finish_chart, finish_chart_at_exit);
     state = DrawingState{};  // the canvas starts black, as a newly opened screen
     mode = 0;
 }
@@ -147,10 +144,12 @@ void OutTextXY(int x, int y, std::string_view cp866_text) {
 }
 
 void CloseGraph() {
-    if (active_driver == Driver::closed) return;
-    set_screen_finisher(nullptr);
-    window.reset();
-    end_screen();
+    if (!chart) return;
+    set_exit_step(ExitStep::finish_chart, nullptr);
+    set_console_input_waiter(nullptr);
+    std::string why;
+    if (!chart->close(why)) report_lost_chart(why);
+    chart.reset();
 }
 
 bool open_chart_screen(std::string_view driver_directory) {

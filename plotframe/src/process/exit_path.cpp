@@ -3,37 +3,44 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 
-#include "console/screen_renderer.hpp"
-#include "process/terminal.hpp"
-#include "console/writer.hpp"
-
 namespace {
-void (*screen_finisher)() = nullptr;
+std::array<void (*)(), 4> steps{};  // by ExitStep
 int failure_status = 0;
 bool status_given = false;
+bool finished = false;
+
+// The order of the steps: output is flushed before the chart is finished, and again after it
+// for whatever finishing it wrote; the text screen is closed and the terminal restored last.
+constexpr ExitStep finishing_order[] = {
+    ExitStep::flush_output, ExitStep::finish_chart, ExitStep::flush_output,
+    ExitStep::finish_text_screen, ExitStep::restore_terminal,
+};
 
 void finish_program() {
-    flush_output();
-    if (auto finish = screen_finisher) {
-        screen_finisher = nullptr;
-        finish();
-    }
-    flush_output();
-    finish_terminal_screen();
-    restore_terminal();
+    if (finished) return;
+    finished = true;
+    for (ExitStep step : finishing_order)
+        if (auto run = steps[std::size_t(step)]) run();
     if (failure_status != 0 && !status_given) _exit(failure_status);
 }
-}  // namespace
 
+// The steps run at the process's end however main ends; registered once, after the units that
+// register steps have built their state, so it runs before that state is destroyed.
 void ensure_exit_path() {
     static const bool registered = [] {
         std::atexit(finish_program);
-        install_signal_handlers();
         return true;
     }();
     (void)registered;
+}
+}  // namespace
+
+void set_exit_step(ExitStep step, void (*run)()) {
+    ensure_exit_path();
+    steps[std::size_t(step)] = run;
 }
 
 void exit_program(int status) {
@@ -48,11 +55,6 @@ void exit_on_signal(int signal_number) {
     signal(signal_number, SIG_DFL);
     raise(signal_number);
     _exit(128 + signal_number);  // should the signal be blocked
-}
-
-void set_screen_finisher(void (*finish)()) {
-    ensure_exit_path();
-    screen_finisher = finish;
 }
 
 void set_failure_status(int status) { failure_status = status; }

@@ -1,16 +1,25 @@
 // exit_path.hpp — the one place every way out of a program passes through.
 //
-// Usage:  exit_program(255);                       // Ctrl-C, run-time errors
-//         set_screen_finisher(&finish_screen);     // the graphics screen, while it is open
-//         set_failure_status(1);                   // a chart that could not be saved
-// Whatever ends the program (return from main, exit_program), the finisher runs once: console
-// output is flushed, an open screen is finished (its PNG written), the terminal is restored.
-// A failure status replaces a status of 0 at the very end, so a program that ran to its end
-// but lost its chart does not report success.
+// Usage:  set_exit_step(ExitStep::finish_chart, &finish_chart);   // while a chart is open
+//         set_exit_step(ExitStep::finish_chart, nullptr);          // once it is closed
+//         exit_program(255);                                       // Ctrl-C, run-time errors
+//         set_failure_status(1);                                   // a chart that could not be saved
+// Whatever ends the program (return from main, exit_program, an ending signal), the steps
+// registered by the units that own what needs finishing run once, in the order fixed in
+// exit_path.cpp: console output flushed, an open chart finished (its file written), output
+// flushed again, the text screen finished, the terminal restored. The exit path names none of
+// those units. A failure status replaces a status of 0 at the very end, so a program that ran to
+// its end but lost its chart does not report success.
 #pragma once
 
+enum class ExitStep {
+    flush_output,        // the console's buffered text
+    finish_chart,        // an open chart: what it keeps written, nothing that could block
+    finish_text_screen,  // the terminal's ordinary colours, the cursor below the text window
+    restore_terminal,    // the terminal's settings as they were found
+};
+
+void set_exit_step(ExitStep step, void (*run)());     // nullptr: nothing to do at that step
 [[noreturn]] void exit_program(int status);
 [[noreturn]] void exit_on_signal(int signal_number);  // finishes as above, then dies of the signal
-void set_screen_finisher(void (*finish)());   // nullptr when the screen is closed
 void set_failure_status(int status);
-void ensure_exit_path();                      // registers the finisher; every module calls it first

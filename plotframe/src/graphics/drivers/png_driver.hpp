@@ -10,5 +10,10 @@
 #include <string>
 
 #include "graphics/canvas.hpp"
+#include "graphics/drivers/chart_driver.hpp"
 
 bool write_png(const Canvas& canvas, const std::string& path, std::string& why);
+
+// The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (nullptr otherwise): the
+// image is written at CloseGraph, or when the program ends with the chart open.
+std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request);

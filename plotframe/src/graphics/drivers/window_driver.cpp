@@ -206,7 +206,17 @@ void Window::present() {
     sdl.RenderPresent(sdl_->renderer);
 }
 
-WaitEvent Window::wait(int watch_fd, int timeout_ms) {
+// Ctrl+S: a snapshot of the canvas in the current folder.
+void Window::save_snapshot() {
+    const std::string name = snapshot_name(title_);
+    std::string why;
+    if (write_png(canvas_, name, why))
+        std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "%s\n", why.c_str());
+}
+
+ChartEvent Window::wait(int watch_fd, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
 
@@ -215,10 +225,10 @@ WaitEvent Window::wait(int watch_fd, int timeout_ms) {
         bool redraw = false;
         SDL_Event event;
         while (sdl.PollEvent(&event)) {
-            if (event.type == SDL_QUIT) return WaitEvent::enter;
+            if (event.type == SDL_QUIT) return ChartEvent::enter;
             if (event.type == SDL_WINDOWEVENT) {
                 switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: return WaitEvent::enter;
+                case SDL_WINDOWEVENT_CLOSE: return ChartEvent::enter;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED: redraw = true; break;
                 default: break;
@@ -227,27 +237,19 @@ WaitEvent Window::wait(int watch_fd, int timeout_ms) {
                 redraw = true;
             } else if (event.type == SDL_KEYDOWN) {
                 const SDL_Keysym& key = event.key.keysym;
-                if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return WaitEvent::enter;
-                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) {
-                    // Ctrl+S: a snapshot of the canvas in the current folder.
-                    const std::string name = snapshot_name(title_);
-                    std::string why;
-                    if (write_png(canvas_, name, why))
-                        std::fprintf(stderr, "Chart saved to %s\n", name.c_str());
-                    else
-                        std::fprintf(stderr, "%s\n", why.c_str());
-                }
+                if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) save_snapshot();
             }
         }
         if (redraw) present();
 
         // Then the descriptor, in short slices so the window stays responsive.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return WaitEvent::timeout;
+        if (left <= 0) return ChartEvent::timeout;
         const int slice = int(std::min<decltype(left)>(left, event_slice_ms));
         pollfd watched{watch_fd, POLLIN, 0};
         int ready = ::poll(&watched, watch_fd >= 0 ? 1 : 0, slice);
-        if (ready < 0 && errno == EINTR) return WaitEvent::timeout;  // a signal: let the caller look
-        if (ready > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR))) return WaitEvent::input_ready;
+        if (ready < 0 && errno == EINTR) return ChartEvent::timeout;  // a signal: let the caller look
+        if (ready > 0 && (watched.revents & (POLLIN | POLLHUP | POLLERR))) return ChartEvent::input_ready;
     }
 }

@@ -2,7 +2,7 @@
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(STDIN_FILENO, 20) == WaitEvent::timeout) check_interrupt();
+//         while (window->wait(STDIN_FILENO, 20) == ChartEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // canvas as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (reported on standard error).
@@ -16,12 +16,7 @@
 #include <string>
 
 #include "graphics/canvas.hpp"
-
-enum class WaitEvent {
-    input_ready,  // the watched descriptor can be read
-    enter,        // Enter in the window, or its close button
-    timeout,
-};
+#include "graphics/drivers/chart_driver.hpp"
 
 class Window {
 public:
@@ -32,12 +27,17 @@ public:
 
     void present();  // draws the canvas as it is now
     // Handles window events for up to timeout_ms; watch_fd < 0 watches no descriptor.
-    WaitEvent wait(int watch_fd, int timeout_ms);
+    ChartEvent wait(int watch_fd, int timeout_ms);
 
 private:
     Window(const std::string& title, const Canvas& canvas);
+    void save_snapshot();  // Ctrl+S
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     std::string title_;
     const Canvas& canvas_;
 };
+
+// The window as the chart's driver: Enter and the close button end the wait for Enter; at CloseGraph
+// the window closes, at an early end it is left to the process's end. nullptr as Window::open.
+std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request);

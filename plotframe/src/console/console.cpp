@@ -1,0 +1,185 @@
+// console.cpp — the console of the programs: the operations of plotframe/console.hpp on the one
+// reader, writer, text screen and renderer, key_pressed, and the Ctrl-C notice.
+#include "plotframe/console.hpp"
+
+#include <string>
+
+#include "console/console.hpp"
+#include "console/reader.hpp"
+#include "console/screen_renderer.hpp"
+#include "console/text_screen.hpp"
+#include "console/writer.hpp"
+#include "plotframe/runtime_error.hpp"
+#include "process/error_report.hpp"
+#include "process/exit_path.hpp"
+#include "process/platform.hpp"
+#include "process/signals.hpp"
+
+namespace {
+constexpr int key_poll_milliseconds = 20;  // one pass of a key_pressed() loop: no busy waiting
+
+struct Console {
+    Reader reader{input_is_terminal()};
+    Writer writer;
+    TextScreen screen;       // in use once a text-window operation has come
+    ScreenRenderer renderer; // started once the screen is on the terminal
+};
+
+Console& console();
+
+void flush() { console().writer.flush(); }
+
+// Draws what changed on the screen; the first time it clears the terminal.
+void draw_text_screen() {
+    Console& c = console();
+    std::string frame = c.renderer.frame(c.screen, terminal_size());
+    c.writer.flush();               // plain text written before the screen came up stays before it
+    write_standard_output(frame);   // a terminal that has gone loses the picture, the program goes on
+}
+
+// On a terminal the screen is drawn after every operation; elsewhere the operations only set
+// its state and writes go on as plain text.
+void show_text_screen() {
+    if (output_is_terminal()) draw_text_screen();
+}
+
+// Once the text screen is on the terminal, all output goes into its window; before that, and
+// whenever standard output is not a terminal, it is plain text.
+void output(std::string_view cp866_text) {
+    Console& c = console();
+    if (c.renderer.started()) {
+        c.screen.write(cp866_text);
+        draw_text_screen();
+        return;
+    }
+    c.writer.add(cp866_text);
+}
+
+// "^C" and a line end, at once, even while the Ctrl-C that calls for it is pending.
+void write_interrupt_notice() {
+    output("^C\r\n");
+    flush();
+}
+
+// At exit: ordinary colours and the shell's prompt below the window.
+void finish_text_screen() {
+    const Console& c = console();
+    if (c.renderer.started()) write_standard_output(c.renderer.closing());
+}
+
+// Built at the first use; what the process layer needs of it is registered right after, so the
+// exit path that runs the steps runs before the console is destroyed.
+Console& console() {
+    static Console instance;
+    static const bool registered = [] {
+        set_exit_step(ExitStep::flush_output, flush);
+        set_exit_step(ExitStep::finish_text_screen, finish_text_screen);
+        set_exit_step(ExitStep::restore_terminal, restore_terminal);
+        set_interrupt_notice(write_interrupt_notice);
+        set_error_report(output);
+        install_signal_handlers();
+        return true;
+    }();
+    (void)registered;
+    return instance;
+}
+
+// The reader, with a Ctrl-C that has come acted on and the output (a prompt) on its way first.
+Reader& reader_for_a_read() {
+    check_interrupt();
+    flush();
+    return console().reader;
+}
+}  // namespace
+
+void start_console() { (void)console(); }
+
+void set_console_input_waiter(InputWaiter waiter) { console().reader.set_waiter(waiter); }
+
+void flush_console_output() { flush(); }
+
+void use_text_console() { console().reader.set_ctrl_z_ends_input(false); }
+
+std::int32_t read_integer(std::source_location where) {
+    auto value = reader_for_a_read().read_integer();
+    if (!value) runtime_error(106, where);
+    return *value;
+}
+
+Real read_real(std::source_location where) {
+    auto value = reader_for_a_read().read_real();
+    if (!value) runtime_error(106, where);
+    return Real(*value);
+}
+
+char read_char() { return reader_for_a_read().read_char(); }
+
+void skip_to_line_end() { reader_for_a_read().skip_to_line_end(); }
+
+void write_text(std::string_view cp866_text, int width) {
+    check_interrupt();
+    output(pad_left(cp866_text, width));
+}
+
+void write_integer(std::int32_t value, int width) {
+    check_interrupt();
+    output(format_integer(value, width));
+}
+
+void write_real(Real value, int width, int decimals) {
+    check_interrupt();
+    output(format_real(value.value, width, decimals));
+}
+
+void write_line_end() {
+    check_interrupt();
+    output("\r\n");
+}
+
+void set_text_window(int left, int top, int right, int bottom) {
+    console().screen.set_window(left, top, right, bottom);
+    show_text_screen();
+}
+
+void set_background(int colour) {
+    console().screen.set_background(colour);
+    show_text_screen();
+}
+
+void high_intensity() {
+    console().screen.high_intensity();
+    show_text_screen();
+}
+
+void set_attribute(int attribute) {
+    console().screen.set_attribute(attribute);
+    show_text_screen();
+}
+
+void clear_window() {
+    console().screen.clear_window();
+    show_text_screen();
+}
+
+void move_cursor(int column, int row) {
+    console().screen.move_cursor(column, row);
+    show_text_screen();
+}
+
+// A key is waiting when standard input has a byte to read; the byte is left there. On a
+// terminal the test needs the terminal's line editing off (a key counts before Enter) and its
+// echo off (the key stays invisible until whatever reads it next); the terminal keeps that key
+// test mode between calls that find nothing, and gets its settings back once a key is there
+// (and on every exit). Elsewhere the end of input also counts as a key, so a program waiting
+// for one ends when its input does.
+bool key_pressed() {
+    check_interrupt();
+    flush();
+    if (console().reader.has_taken_input()) return true;  // typed ahead and already in the reader's buffer
+    const bool terminal = input_is_terminal();
+    if (terminal) enter_key_test_mode();
+    const InputReadiness readiness = wait_for_input(key_poll_milliseconds);  // the end of input counts too
+    if (readiness == InputReadiness::interrupted) check_interrupt();        // Ctrl-C: "^C", status 255
+    if (readiness == InputReadiness::ready && terminal) leave_key_mode();
+    return readiness == InputReadiness::ready;
+}

@@ -1,0 +1,28 @@
+// png_chart_driver.cpp — the PNG file (png_driver.cpp) behind the chart driver interface.
+#include <cstdlib>
+
+#include "graphics/drivers/png_driver.hpp"
+
+namespace {
+// The chart is kept, not shown: it is written once, when it closes or the program ends with it open.
+class PngChartDriver final : public ChartDriver {
+public:
+    PngChartDriver(std::string path, const Canvas& canvas) : path_(std::move(path)), canvas_(canvas) {}
+
+    bool takes_enter() const override { return false; }
+    void show() override {}
+    ChartEvent wait(int, int) override { return ChartEvent::input_ready; }  // nothing to wait for in a file
+    bool close(std::string& why) override { return write_png(canvas_, path_, why); }
+    bool finish_at_exit(std::string& why) override { return write_png(canvas_, path_, why); }
+
+private:
+    std::string path_;
+    const Canvas& canvas_;
+};
+}  // namespace
+
+std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request) {
+    const char* path = std::getenv("PLOTFRAME_PNG");
+    if (path == nullptr || *path == '\0') return nullptr;
+    return std::make_unique<PngChartDriver>(path, request.canvas);
+}

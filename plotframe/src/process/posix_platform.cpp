@@ -1,0 +1,75 @@
+// posix_platform.cpp — the platform under the console on Linux and other POSIX systems: the
+// standard descriptors, poll() for the wait, termios for the terminal's modes.
+#include "process/platform.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "process/write_all.hpp"
+
+namespace {
+termios saved_settings;
+volatile sig_atomic_t settings_saved = 0;
+
+// The settings found at start with some local modes and input translations turned off.
+void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
+    termios settings;
+    if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
+    if (!settings_saved) {
+        saved_settings = settings;
+        settings_saved = 1;
+    }
+    termios wanted = saved_settings;
+    wanted.c_lflag &= ~local_modes_off;
+    wanted.c_iflag &= ~input_modes_off;
+    wanted.c_cc[VMIN] = 1;
+    wanted.c_cc[VTIME] = 0;
+    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag) return;  // already so
+    settings = wanted;
+    tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
+}
+}  // namespace
+
+long read_input(char* buffer, std::size_t size) { return long(::read(STDIN_FILENO, buffer, size)); }
+
+InputReadiness wait_for_input(int timeout_ms) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = ::poll(&input, 1, timeout_ms);  // POLLHUP and POLLNVAL count: the read tells what they mean
+    if (ready > 0) return InputReadiness::ready;
+    if (ready < 0 && errno == EINTR) return InputReadiness::interrupted;
+    return InputReadiness::timeout;
+}
+
+bool write_standard_output(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+
+// The echo goes to the terminal the keys come from, also when standard output is redirected.
+bool write_to_keyboard_terminal(std::string_view bytes) {
+    return write_all(output_is_terminal() ? STDOUT_FILENO : STDIN_FILENO, bytes);
+}
+
+bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+TerminalSize terminal_size() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+    return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
+}
+
+void enter_key_mode() { switch_terminal(ICANON | ECHO | ISIG | IEXTEN, ICRNL | INLCR | IGNCR); }
+
+void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0); }  // ISIG stays: Ctrl-C is SIGINT
+
+// Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
+// is echoed once, by the line editor, when it takes it.
+void leave_key_mode() { switch_terminal(ECHO, 0); }
+
+void restore_terminal() {
+    if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+}
