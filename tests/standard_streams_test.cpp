@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 #include "x_display.hpp"
 
@@ -42,19 +43,19 @@ struct FullOutputCase {
 // Standard output on /dev/full: every write fails with ENOSPC. The first failure is reported
 // once, at the end, and turns a status of 0 into 1; a run-time error keeps its number. A
 // program that writes nothing has nothing to report.
-TEST(FullStandardOutput, DISABLED_is_reported_once_and_fails_the_run) {
+TEST(FullStandardOutput, is_reported_once_and_fails_the_run) {
     const FullOutputCase cases[] = {
         {"transient without a display", "transient", "", false, {}, 1, no_space.c_str()},
         {"freqchar without a display", "freqchar", "1\n0 0 1 1 0 0 1\n", false, {}, 1, no_space.c_str()},
         {"ampphase without a display", "ampphase", "", false, {}, 1, no_space.c_str()},
         {"mikhailov without a display", "mikhailov", "1 2 3 1\n", false, {}, 1, no_space.c_str()},
         // The step of X0 = 1 is the green line at y = 80, t = 2.4 s at x = 40 + 25 · 2.4.
-        {"transient's report, the chart in a file", "transient", "", true, {100, 80, 2}, 1, no_space.c_str()},
+        {"transient's report, the chart in a file", "transient", "", true, {100, 80, green}, 1, no_space.c_str()},
         // W = 1/(s + 1): R(0) = 1 at (40, 60).
-        {"freqchar's dialogue, the chart in a file", "freqchar", "1\n0 0 1 1 0 0 1\n\n", true, {40, 60, 4}, 1,
+        {"freqchar's dialogue, the chart in a file", "freqchar", "1\n0 0 1 1 0 0 1\n\n", true, {40, 60, red}, 1,
          no_space.c_str()},
         // The hodograph starts on the P axis at 500 + 30 · A3.
-        {"mikhailov's dialogue, the chart in a file", "mikhailov", "1 2 3 1\n\n", true, {530, 100, 4}, 1,
+        {"mikhailov's dialogue, the chart in a file", "mikhailov", "1 2 3 1\n\n", true, {530, 100, red}, 1,
          no_space.c_str()},
         {"a run-time error keeps its status", "freqchar", "x\n", false, {}, 106, no_space.c_str()},
         {"ampphase writes nothing with the chart in a file", "ampphase", "", true, {}, 0, ""},
@@ -81,7 +82,7 @@ TEST(FullStandardOutput, DISABLED_is_reported_once_and_fails_the_run) {
 }
 
 // Ctrl-C (here SIGINT) while the chart waits: its "^C" cannot be written either, and 255 stands.
-TEST(FullStandardOutput, DISABLED_ctrl_c_keeps_its_status) {
+TEST(FullStandardOutput, ctrl_c_keeps_its_status) {
     RunningProgram run("mikhailov", {.environment = {{"PLOTFRAME_PNG", temporary_path("chart.png")}},
                                      .output_file = "/dev/full"});
     ASSERT_TRUE(run.started()) << run.err();
@@ -121,7 +122,7 @@ TEST(ClosedStandardDescriptor, output_closed_is_discarded_and_the_chart_kept) {
     EXPECT_EQ(run.err(), "");
     const PngImage chart = read_png(png);
     ASSERT_TRUE(chart.ok) << chart.why;
-    EXPECT_EQ(chart.at(530, 100), 4);
+    EXPECT_EQ(chart.at(530, 100), red);
 }
 
 // In a window the X connection is the first descriptor the program opens. With descriptor 0 or
@@ -163,7 +164,7 @@ struct ClosedDescriptorWithWindow : testing::Test {
 
 // `transient <&-`: Enter in the window closes the chart; the report follows and, on an input
 // that has ended, its wait for a key is over at once.
-TEST_F(ClosedDescriptorWithWindow, DISABLED_input_closed_enter_in_the_window_still_closes_the_chart) {
+TEST_F(ClosedDescriptorWithWindow, input_closed_enter_in_the_window_still_closes_the_chart) {
     RunningProgram run("transient", start_with({0}));
     ASSERT_TRUE(run.started()) << run.err();
     const unsigned long window = window_that_waits(run, "transient");
@@ -177,7 +178,7 @@ TEST_F(ClosedDescriptorWithWindow, DISABLED_input_closed_enter_in_the_window_sti
 }
 
 // `ampphase <&-`: the window's close button ends the wait as well.
-TEST_F(ClosedDescriptorWithWindow, DISABLED_input_closed_the_close_button_still_ends_the_wait) {
+TEST_F(ClosedDescriptorWithWindow, input_closed_the_close_button_still_ends_the_wait) {
     RunningProgram run("ampphase", start_with({0}));
     ASSERT_TRUE(run.started()) << run.err();
     const unsigned long window = window_that_waits(run, "ampphase");
@@ -191,7 +192,7 @@ TEST_F(ClosedDescriptorWithWindow, DISABLED_input_closed_the_close_button_still_
 
 // `ampphase 2>&-`: Ctrl+S saves the chart and its message goes nowhere; the window goes on
 // and Enter closes it.
-TEST_F(ClosedDescriptorWithWindow, DISABLED_error_closed_ctrl_s_saves_and_enter_still_closes) {
+TEST_F(ClosedDescriptorWithWindow, error_closed_ctrl_s_saves_and_enter_still_closes) {
     RunningProgram run("ampphase", start_with({2}));
     ASSERT_TRUE(run.started()) << run.err();
     const unsigned long window = window_that_waits(run, "ampphase");

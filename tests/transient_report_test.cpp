@@ -49,7 +49,7 @@ TEST(TransientReport, piped_output_is_the_plain_report_whatever_ends_the_wait_fo
 // `transient </dev/null > report.txt` on a disk that fills up (here: the file size limit of
 // 100 bytes, so the report stops after its first 100): the report holds what could be written,
 // the lost rest is reported once, and the run fails.
-TEST(TransientReport, DISABLED_a_report_file_that_cannot_take_it_all_fails_the_run) {
+TEST(TransientReport, a_report_file_that_cannot_take_it_all_fails_the_run) {
     const std::string report = temporary_path("report.txt");
     RunningProgram run("transient", {.environment = {{"PLOTFRAME_PNG", temporary_path("transient.png")}},
                                      .output_file = report,

@@ -8,7 +8,12 @@
 //         write_standard_output(utf8);
 // Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
 // (EINTR when a signal broke the read: the caller looks at its flags and reads again);
-// write_* return false with errno set when the bytes could not all be written.
+// write_* return false with errno set when the bytes could not all be written. The first
+// failure to write standard output (but for a pipe whose reader has gone) is also reported
+// at the end, "cannot write standard output: <reason>" on standard error, and the exit status
+// is then 1 unless another failure's status stands.
+// Descriptors 0, 1 and 2 found closed at start are opened on /dev/null, so that no file the
+// program opens takes their place.
 // Key mode turns off the terminal's line editing, echo and signal keys, so that the line
 // editor sees Backspace, Escape, Ctrl-C, Ctrl-D and Ctrl-Z as bytes; key test mode turns off
 // only line editing and echo (a key counts at once, stays unread; Ctrl-C is still a signal);

@@ -2,6 +2,7 @@
 // standard descriptors, poll() for the wait, termios for the terminal's modes.
 #include "process/platform.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,10 +10,40 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
+#include "process/exit_path.hpp"
 #include "process/write_all.hpp"
 
 namespace {
+// A descriptor 0, 1 or 2 closed by whoever started the program (`<&-`, `2>&-`) would be handed
+// to the next file the program opens, the X connection or a chart file, and standard input or
+// output would then read or write that. They are opened on /dev/null before main, ahead of
+// everything else that opens a descriptor.
+bool open_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {  // the lowest free descriptor is fd itself, unless something raced us
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    return true;
+}
+[[maybe_unused]] const bool standard_descriptors_open = open_closed_standard_descriptors();
+
+// The first failure to write standard output (errno), reported once at the end. A reader that
+// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
+int lost_output_error = 0;
+
+void report_lost_output() {
+    const std::string message = std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n";
+    write_standard_error(message);
+    set_failure_status(1);  // a run-time error's status or an ending signal stays
+}
+
 termios saved_settings;
 volatile sig_atomic_t settings_saved = 0;
 
@@ -45,7 +76,14 @@ InputReadiness wait_for_input(int timeout_ms) {
     return InputReadiness::timeout;
 }
 
-bool write_standard_output(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+bool write_standard_output(std::string_view bytes) {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    if (lost_output_error == 0 && errno != EPIPE) {
+        lost_output_error = errno;
+        set_exit_step(ExitStep::report_lost_output, report_lost_output);
+    }
+    return false;
+}
 bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
 
 // The echo goes to the terminal the keys come from, also when standard output is redirected.

@@ -21,7 +21,10 @@ void install_signal_handlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR and sees the flag
     sigaction(SIGINT, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);  // a closed output pipe is a failed write, not the end of the program
+    // A closed output pipe, and a file grown to its size limit, are failed writes, not the end
+    // of the program.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     action.sa_handler = on_ending_signal;  // acted on like Ctrl-C, then the signal ends the program
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal_number, &action, nullptr);
 }

@@ -8,7 +8,8 @@
 // interrupted wait for input returns at once for that): the notice is written and the program
 // ends with status 255. SIGTERM, SIGHUP and SIGQUIT are noted the same way; then the program is
 // finished as on any exit (an open chart written, the terminal restored) and ended by the
-// signal itself. SIGPIPE is ignored: a closed output pipe loses the output, not the chart.
+// signal itself. SIGPIPE and SIGXFSZ are ignored: a closed output pipe or a file at its size
+// limit is a failed write, which loses that output, not the chart.
 // A platform whose keys carry no signals (a browser) calls note_interrupt() for a Ctrl-C typed
 // outside key mode; the line editor, which sees Ctrl-C as a byte, calls end_on_interrupt().
 #pragma once
