@@ -98,11 +98,11 @@ protected:
     std::optional<XServer> x_;
 };
 class FrozenDisplayAtStart : public FrozenDisplay {};
-class FrozenDisplayAtClose : public FrozenDisplay {};
+class FrozenDisplayInTerminal : public FrozenDisplay {};
 
 // The server is frozen before the program starts: opening the window waits for an answer to
 // the connection that never comes.
-TEST_P(FrozenDisplayAtStart, DISABLED_a_signal_ends_the_program_waiting_to_open_its_window) {
+TEST_P(FrozenDisplayAtStart, a_signal_ends_the_program_waiting_to_open_its_window) {
     const BlockedCase& c = GetParam();
     ASSERT_TRUE(x_->freeze());
     RunningProgram run("ampphase", {.environment = {{"DISPLAY", x_->display_name()}, {"ASAN_OPTIONS", asan_options()}}});
@@ -119,49 +119,62 @@ TEST_P(FrozenDisplayAtStart, DISABLED_a_signal_ends_the_program_waiting_to_open_
     else EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
 }
 
-// The chart was shown; the server freezes; Enter in the terminal closes the chart, and closing
-// the window waits for the server for ever. The program runs from a shell in a real terminal,
-// which notes its status and whether the terminal's settings came back.
-TEST_P(FrozenDisplayAtClose, DISABLED_a_signal_ends_the_program_closing_its_window_and_restores_the_terminal) {
+// The chart is shown and waits for Enter in the terminal; the server freezes; then a key is
+// typed: Enter closes the chart, and closing the window waits for the server for ever; another
+// key is taken, and drawing the window again before the next key waits so. The program runs
+// from a shell in a real terminal, which notes its status and whether the terminal's settings
+// came back.
+TEST_P(FrozenDisplayInTerminal, a_signal_ends_the_program_blocked_in_its_window_and_restores_the_terminal) {
     const BlockedCase& c = GetParam();
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    const std::string script = temporary_path("run.sh"), results = temporary_path("results.txt"),
-                      pid_file = temporary_path("pid");
-    std::ofstream(script) << "unset WAYLAND_DISPLAY\n"
-                          << "trap : INT\n"
-                          << "before=$(stty -g)\n"
-                          << "DISPLAY=" << x_->display_name() << " ASAN_OPTIONS=" << shell_quoted(asan_options())
-                          << " sh -c 'echo $$ > \"$1\"; exec \"$0\"' " << shell_quoted(program_path("ampphase")) << " "
-                          << shell_quoted(pid_file) << "\n"
-                          << "status=$?\n"
-                          << "after=$(stty -g)\n"
-                          << "{ echo status=$status; [ \"$before\" = \"$after\" ] && echo settings=restored; echo end; } > "
-                          << shell_quoted(results) << "\n"
-                          << "exec sleep 30\n";
-    TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
-    ASSERT_TRUE(terminal.started());
-    ASSERT_NE(x_->wait_for_window("ampphase", 8000), 0u) << "no window";
-    const pid_t pid = std::atoi(file_text(pid_file).c_str());
-    ASSERT_GT(pid, 0);
+    struct Moment {
+        const char* name;
+        const char* key;  // tmux key name
+    };
+    for (const Moment& moment : {Moment{"closing the window", "Enter"}, Moment{"drawing the window again", "x"}}) {
+        SCOPED_TRACE(moment.name);
+        const std::string script = temporary_path("run.sh"), results = temporary_path("results.txt"),
+                          pid_file = temporary_path("pid");
+        std::ofstream(script) << "unset WAYLAND_DISPLAY\n"
+                              << "trap : INT\n"
+                              << "before=$(stty -g)\n"
+                              << "DISPLAY=" << x_->display_name() << " ASAN_OPTIONS=" << shell_quoted(asan_options())
+                              << " sh -c 'echo $$ > \"$1\"; exec \"$0\"' " << shell_quoted(program_path("ampphase"))
+                              << " " << shell_quoted(pid_file) << "\n"
+                              << "status=$?\n"
+                              << "after=$(stty -g)\n"
+                              << "{ echo status=$status; [ \"$before\" = \"$after\" ] && echo settings=restored; echo end; } > "
+                              << shell_quoted(results) << "\n"
+                              << "exec sleep 30\n";
+        x_->thaw();
+        TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
+        ASSERT_TRUE(terminal.started());
+        ASSERT_NE(x_->wait_for_window("ampphase", 8000), 0u) << "no window";
+        const pid_t pid = std::atoi(file_text(pid_file).c_str());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.terminal_settings().find("-icanon") != std::string::npos; }))
+            << "the program does not wait for Enter";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window drawn, the wait begun
 
-    ASSERT_TRUE(x_->freeze());
-    terminal.press("Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(file_text(results), "") << "ended before the signal";
-    const auto sent = Clock::now();
-    if (c.signal == 0) terminal.press("C-c");
-    else ASSERT_EQ(kill(pid, c.signal), 0);
-    std::string text;
-    TmuxSession::wait_until([&] { return (text = file_text(results)).find("end\n") != std::string::npos; },
-                            std::chrono::milliseconds(3000));
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
-    ASSERT_NE(text.find("end\n"), std::string::npos) << "still running 3 s after the signal";
-    EXPECT_LE(took, 1000) << "ms from the signal to the shell's next command";
-    EXPECT_NE(text.find("status=" + std::to_string(c.shell_status) + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
+        ASSERT_TRUE(x_->freeze());
+        terminal.press(moment.key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(file_text(results), "") << "ended before the signal";
+        const auto sent = Clock::now();
+        if (c.signal == 0) terminal.press("C-c");
+        else ASSERT_EQ(kill(pid, c.signal), 0);
+        std::string text;
+        TmuxSession::wait_until([&] { return (text = file_text(results)).find("end\n") != std::string::npos; },
+                                std::chrono::milliseconds(3000));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        ASSERT_NE(text.find("end\n"), std::string::npos) << "still running 3 s after the signal";
+        EXPECT_LE(took, 1000) << "ms from the signal to the shell's next command";
+        EXPECT_NE(text.find("status=" + std::to_string(c.shell_status) + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
+    }
 }
 
 std::string case_name(const testing::TestParamInfo<BlockedCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayAtStart, testing::ValuesIn(sent_signals), case_name);
-INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayAtClose, testing::ValuesIn(ctrl_c_and_sent_signals), case_name);
+INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayInTerminal, testing::ValuesIn(ctrl_c_and_sent_signals), case_name);
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(TransientInTerminal, ctrl_c_during_the_wait_writes_the_notice_in_the_wind
 
 // The terminal grows under the report (a window dragged bigger): the report, of which a 40 × 10
 // terminal shows only the top-left corner, is drawn whole at the new size.
-TEST_F(TransientInTerminal, DISABLED_report_is_drawn_whole_when_the_terminal_grows) {
+TEST_F(TransientInTerminal, report_is_drawn_whole_when_the_terminal_grows) {
     write_script(false);
     TmuxSession terminal("sh " + shell_quoted(script), 40, 10);
     ASSERT_TRUE(terminal.started());
@@ -265,7 +265,7 @@ TEST_F(TransientInTerminal, DISABLED_report_is_drawn_whole_when_the_terminal_gro
 // program has it): the program gives the terminal back as the shell had it before it stops; `fg`
 // continues it, the report is drawn whole again over what the shell wrote, and it waits for
 // its key as before.
-TEST_F(TransientInTerminal, DISABLED_ctrl_z_gives_the_terminal_back_and_fg_draws_the_report_again) {
+TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_report_again) {
     TmuxSession terminal("PS1='$ ' dash", 80, 25);
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.row(0) == "$"; })) << terminal.row(0);

@@ -209,12 +209,9 @@ void Reader::end_line(bool input_ends) {
     chunk_ = line_ + '\n';
 }
 
-// Ctrl-C: "^C" on standard output and status 255, and the "^C" also on the terminal it was typed
-// on when standard output goes elsewhere.
-void Reader::end_on_typed_ctrl_c() {
-    if (!output_is_terminal()) echo("^C\r\n");
-    end_on_interrupt();
-}
+// Ctrl-C as a byte (where the platform's key mode gives it so): as the signal would, the notice
+// and status 255.
+void Reader::end_on_typed_ctrl_c() { end_on_interrupt(); }
 
 void Reader::erase_last_character() {
     if (line_.empty()) return;

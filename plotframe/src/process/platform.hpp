@@ -14,9 +14,11 @@
 // is then 1 unless another failure's status stands.
 // Descriptors 0, 1 and 2 found closed at start are opened on /dev/null, so that no file the
 // program opens takes their place.
-// Key mode turns off the terminal's line editing, echo and signal keys, so that the line
-// editor sees Backspace, Escape, Ctrl-C, Ctrl-D and Ctrl-Z as bytes; key test mode turns off
-// only line editing and echo (a key counts at once, stays unread; Ctrl-C is still a signal);
+// Key mode turns off the terminal's line editing, echo and signal keys but Ctrl-C, so that the
+// line editor sees Backspace, Escape, Ctrl-D and Ctrl-Z as bytes while Ctrl-C still ends the
+// program wherever it waits (a platform whose keys carry no signals gives Ctrl-C as a byte
+// too); key test mode turns off only line editing and echo (a key counts at once, stays
+// unread; Ctrl-C and Ctrl-Z are still signals);
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
 // restore_terminal() the settings found when key mode was first entered.
 #pragma once
@@ -49,3 +51,7 @@ void enter_key_mode();
 void enter_key_test_mode();
 void leave_key_mode();
 void restore_terminal();                // async-signal-safe
+// Job control, async-signal-safe, for the program in the foreground of its terminal: the
+// settings found at start, before the program stops; the mode entered last, once it goes on.
+void give_terminal_back();
+void take_terminal_again();

@@ -46,9 +46,16 @@ void report_lost_output() {
 
 termios saved_settings;
 volatile sig_atomic_t settings_saved = 0;
+termios mode_settings;                   // the settings of the mode entered last
+volatile sig_atomic_t mode_entered = 0;
 
-// The settings found at start with some local modes and input translations turned off.
-void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+enum class SignalKeys { all, ctrl_c_only };
+
+// The settings found at start with some local modes and input translations turned off; with
+// ctrl_c_only, Ctrl-\ and Ctrl-Z are plain keys and only Ctrl-C still sends its signal.
+void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalKeys keys) {
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
     if (!settings_saved) {
@@ -60,7 +67,13 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
     wanted.c_iflag &= ~input_modes_off;
     wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
-    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag) return;  // already so
+    if (keys == SignalKeys::ctrl_c_only) wanted.c_cc[VQUIT] = wanted.c_cc[VSUSP] = _POSIX_VDISABLE;
+    mode_entered = 0;  // while mode_settings changes under a handler that could use it
+    mode_settings = wanted;
+    mode_entered = 1;
+    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag &&
+        wanted.c_cc[VQUIT] == settings.c_cc[VQUIT] && wanted.c_cc[VSUSP] == settings.c_cc[VSUSP])
+        return;  // already so
     settings = wanted;
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
 }
@@ -100,14 +113,27 @@ TerminalSize terminal_size() {
     return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
-void enter_key_mode() { switch_terminal(ICANON | ECHO | ISIG | IEXTEN, ICRNL | INLCR | IGNCR); }
+// Ctrl-C stays a signal in key mode: it has to end the program also where the program waits
+// inside a library (a window's display that does not answer) and reads no key.
+void enter_key_mode() { switch_terminal(ICANON | ECHO | IEXTEN, ICRNL | INLCR | IGNCR, SignalKeys::ctrl_c_only); }
 
-void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0); }  // ISIG stays: Ctrl-C is SIGINT
+void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all); }  // Ctrl-Z stops the program
 
 // Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
 // is echoed once, by the line editor, when it takes it.
-void leave_key_mode() { switch_terminal(ECHO, 0); }
+void leave_key_mode() { switch_terminal(ECHO, 0, SignalKeys::all); }
 
 void restore_terminal() {
+    mode_entered = 0;
     if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+}
+
+// From the background a change of settings would stop the program (SIGTTOU); it waits for the
+// foreground, where the program is put back before it is continued.
+void give_terminal_back() {
+    if (settings_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+}
+
+void take_terminal_again() {
+    if (mode_entered && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &mode_settings);
 }
