@@ -227,7 +227,7 @@ TEST_F(DialogueInTerminal, backspace_escape_and_arrow_keys_edit_the_number_being
 
 // A line holds at most 126 characters: every key past them is refused with the terminal's bell,
 // and the line is taken as it stood.
-TEST_F(DialogueInTerminal, DISABLED_keys_past_the_longest_line_are_refused_with_the_bell) {
+TEST_F(DialogueInTerminal, keys_past_the_longest_line_are_refused_with_the_bell) {
     const std::string output = temporary_path("terminal-output");
     auto bells = [&] {
         const std::string written = file_text(output);

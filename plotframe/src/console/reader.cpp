@@ -236,12 +236,16 @@ void Reader::take_escape() {
     line_.clear();
 }
 
-// A typed character joins the line and is echoed; one that code page 866 lacks, or one past the
-// longest line, is ignored.
+// A typed character joins the line and is echoed; one that code page 866 lacks is ignored, and
+// one past the longest line is refused with the terminal's bell.
 void Reader::take_key(char32_t code_point) {
     if (code_point == Utf8Decoder::incomplete || code_point == Utf8Decoder::invalid) return;
     int character = cp866_from_unicode(code_point);
-    if (character < 0 || line_.size() >= longest_edited_line) return;
+    if (character < 0) return;
+    if (line_.size() >= longest_edited_line) {
+        echo("\a");  // BEL
+        return;
+    }
     line_ += char(character);
     echo(utf8_from_cp866(std::string(1, char(character))));
 }
