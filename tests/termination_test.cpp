@@ -43,6 +43,30 @@ TEST_P(EndingSignal, writes_the_open_chart_and_ends_the_program_by_that_signal) 
     EXPECT_EQ(chart.at(470, 76), 4) << "the dot for w = 1";
 }
 
+// The signal and the end of the input come at the same moment (a script's pipe closed as the
+// script is killed): often the read sees the end of input first and the chart closes as usual,
+// but the signal that came must still end the program. A race, so run many times.
+TEST_P(EndingSignal, that_comes_with_the_end_of_input_still_ends_the_program) {
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string png = temporary_path("hodograph.png");
+        RunningProgram run("mikhailov", {.environment = {{"PLOTFRAME_PNG", png}}});
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.write_input("1 2 3 1\n"));
+        ASSERT_TRUE(run.wait_for_output(5000)) << "no prompt";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the chart waits for Enter
+        ASSERT_TRUE(run.send(GetParam()));
+        run.close_input();
+
+        const ProgramEnd end = run.wait_for_exit(5000);
+        ASSERT_TRUE(end.ended) << "still running";
+        ASSERT_EQ(end.signal, GetParam()) << "exited with status " << end.status;
+        PngImage chart = read_png(png);
+        ASSERT_TRUE(chart.ok) << chart.why;
+        EXPECT_EQ(chart.at(530, 100), 4) << "the first dot of the hodograph (A3 = 1)";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Termination, EndingSignal, testing::Values(SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& signal_case) { return signal_case.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
 }  // namespace

@@ -32,11 +32,9 @@ void start_grace(int signal_number) {
     setitimer(ITIMER_REAL, &grace, nullptr);  // a system call: safe in a handler
 }
 
-// The grace is over: only async-signal-safe calls from here on. The terminal's settings come
-// back, then the program ends as it would have: 255 for an interrupt, otherwise by the signal.
-void take_the_way_out(int) {
-    restore_terminal();
-    const int signal_number = way_out_signal;
+// Ends the program as the signal does: 255 for an interrupt, otherwise by the signal itself.
+// Async-signal-safe.
+[[noreturn]] void end_as(int signal_number) {
     if (signal_number == SIGINT) _exit(255);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
@@ -48,6 +46,20 @@ void take_the_way_out(int) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
     _exit(128 + signal_number);  // should the signal not end the program after all
+}
+
+// The grace is over: only async-signal-safe calls from here on. The terminal's settings come
+// back, then the program ends as the signal would have ended it.
+void take_the_way_out(int) {
+    restore_terminal();
+    end_as(way_out_signal);
+}
+
+// At the very end of a program that ended on its own (the end of its input came with the
+// signal): a signal noted and not acted on still decides how the program ends.
+void end_by_noted_signal() {
+    if (ending_signal) end_as(ending_signal);
+    if (interrupt_arrived) end_as(SIGINT);
 }
 
 void on_interrupt(int) {
@@ -112,6 +124,7 @@ void install_signal_handlers() {
     // of the program.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
+    set_exit_step(ExitStep::noted_signal, end_by_noted_signal);
 }
 
 void set_interrupt_notice(void (*write_notice)()) { interrupt_notice = write_notice; }

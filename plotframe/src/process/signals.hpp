@@ -13,7 +13,9 @@
 // signal itself. A program that does not reach a check within half a second of such a signal
 // is blocked somewhere it cannot act (inside a window library on a display that does not
 // answer): it is then ended from a timer's handler, its terminal restored, with status 255 or
-// by the signal, and without the steps of the exit path.
+// by the signal, and without the steps of the exit path. A signal that comes while the program
+// ends on its own (the end of its input at the same moment) is not lost either: once the exit
+// path has finished, the program ends as that signal ends it.
 // Ctrl-Z (SIGTSTP) gives the terminal its settings from before the program and stops it; once
 // continued (SIGCONT) the program's terminal mode comes back, and at the next check the text
 // screen is drawn again whole, as it is after the terminal has changed its size (SIGWINCH).
