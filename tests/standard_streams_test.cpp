@@ -1,6 +1,6 @@
 // The programs' standard descriptors as scripts and shells hand them over: standard output on a
 // device that is full or a pipe whose reader has gone, and descriptors 0, 1 or 2 closed at the
-// start (`<&-`), while a window is open on a private X server.
+// start (`<&-`), also with a window open on a private X server.
 #include <signal.h>
 
 #include <chrono>

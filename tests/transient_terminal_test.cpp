@@ -287,9 +287,9 @@ TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_repo
 
     terminal.type("fg");
     terminal.press("Enter");
-    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return report_shown(p) && text_at(p, 21, 1, 80) == std::string(80, ' '); },
-                         pane))
-        << "the report was not drawn again";
+    // The report in place, and below it none of what the shell wrote meanwhile.
+    auto drawn_again = [](const Pane& p) { return report_shown(p) && text_at(p, 21, 1, 80) == std::string(80, ' '); };
+    ASSERT_TRUE(wait_for(terminal, drawn_again, pane)) << "the report was not drawn again";
     expect_report_window(pane, 19);
     const std::string waiting = terminal.terminal_settings();
     EXPECT_TRUE(has_word(waiting, "-icanon") && has_word(waiting, "-echo")) << "not waiting for a key:\n" << waiting;

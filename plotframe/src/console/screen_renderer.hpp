@@ -3,8 +3,9 @@
 // Usage:  ScreenRenderer r;  write_standard_output(r.frame(screen, terminal_size()));  // one write
 // Pure: it makes the bytes, the console writes them.
 // The first frame clears the terminal; each later frame draws only the cells that changed
-// since the last one (after draw_all_again(), it clears the terminal and draws all of them), and every frame ends with the terminal's cursor at the screen's cursor
-// and the terminal's ordinary colours set. The attribute 7 (light grey on black, the start-up
+// since the last one (after draw_all_again(), it clears the terminal and draws them all), and
+// every frame ends with the terminal's cursor at the screen's cursor and the terminal's
+// ordinary colours set. The attribute 7 (light grey on black, the start-up
 // attribute) is drawn in the terminal's ordinary colours; every other attribute gets explicit
 // colours: foreground 0..7 as 30..37, 8..15 as 90..97, background 0..7 as 40..47. Blinking is
 // not shown. Characters are code page 866 and leave as UTF-8.

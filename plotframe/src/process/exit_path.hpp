@@ -8,10 +8,9 @@
 // registered by the units that own what needs finishing run once, in the order fixed in
 // exit_path.cpp: console output flushed, an open chart finished (its file written), output
 // flushed again, the text screen finished, lost output reported, the terminal restored, and a
-// signal that came too late to be acted on the way it ends the program. The exit path names none
-// of those units. A failure status replaces a status of 0 at the very
-// end, so a program that ran to its end but lost its chart or its output does not report
-// success.
+// signal that came too late to be acted on ends the program the way it ends it. The exit path
+// names none of those units. A failure status replaces a status of 0 at the very end, so a
+// program that ran to its end but lost its chart or its output does not report success.
 #pragma once
 
 enum class ExitStep {

@@ -25,7 +25,7 @@ bool open_closed_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {  // the lowest free descriptor is fd itself, unless something raced us
+        if (opened >= 0 && opened != fd) {  // the lowest free descriptor, so fd itself but for a race
             dup2(opened, fd);
             close(opened);
         }
@@ -39,8 +39,7 @@ bool open_closed_standard_descriptors() {
 int lost_output_error = 0;
 
 void report_lost_output() {
-    const std::string message = std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n";
-    write_standard_error(message);
+    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
     set_failure_status(1);  // a run-time error's status or an ending signal stays
 }
 
@@ -115,9 +114,11 @@ TerminalSize terminal_size() {
 
 // Ctrl-C stays a signal in key mode: it has to end the program also where the program waits
 // inside a library (a window's display that does not answer) and reads no key.
-void enter_key_mode() { switch_terminal(ICANON | ECHO | IEXTEN, ICRNL | INLCR | IGNCR, SignalKeys::ctrl_c_only); }
+void enter_key_mode() {
+    switch_terminal(ICANON | ECHO | IEXTEN, ICRNL | INLCR | IGNCR, SignalKeys::ctrl_c_only);
+}
 
-void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all); }  // Ctrl-Z stops the program
+void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all); }  // Ctrl-Z stops the program too
 
 // Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
 // is echoed once, by the line editor, when it takes it.
