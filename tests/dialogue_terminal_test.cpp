@@ -3,6 +3,7 @@
 // while a number is typed, a Cyrillic reply, Ctrl-D and Ctrl-Z as the end of input, Ctrl-C at a
 // prompt and while a chart waits for Enter, and a reply that is not a number. After each the
 // terminal must be as the shell left it: canonical mode, echo and signal keys on, no attributes.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -222,6 +223,34 @@ TEST_F(DialogueInTerminal, backspace_escape_and_arrow_keys_edit_the_number_being
                                                       repeat_question, "N", "status=0"}));
     expect_terminal_sane();
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// A line holds at most 126 characters: every key past them is refused with the terminal's bell,
+// and the line is taken as it stood.
+TEST_F(DialogueInTerminal, keys_past_the_longest_line_are_refused_with_the_bell) {
+    const std::string output = temporary_path("terminal-output");
+    auto bells = [&] {
+        const std::string written = file_text(output);
+        return std::count(written.begin(), written.end(), '\a');
+    };
+    ASSERT_TRUE(start("mikhailov"));
+    terminal->record_output(output);
+    ASSERT_TRUE(await_line_editor(1));
+    // "1 2 3", blanks, and A3 = 1 as the 126th character, on two rows of the 100-column pane.
+    terminal->type("1 2 3" + std::string(120, ' ') + "1");
+    line_row = 2;
+    ASSERT_TRUE(line_shows(std::string(25, ' ') + "1"));
+    EXPECT_EQ(bells(), 0) << "a bell within the line";
+    terminal->type("55x");  // taken, they would make A3 155 and the system unstable (2 · 3 < 155)
+    EXPECT_TRUE(TmuxSession::wait_until([&] { return bells() == 3; })) << bells() << " bells for 3 refused keys";
+    EXPECT_TRUE(line_shows(std::string(25, ' ') + "1"));
+    terminal->press("Enter");
+    ASSERT_TRUE(await_line_editor(3));  // the chart waits for Enter
+    terminal->press("Enter");
+    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1 2 3", std::string(25, ' ') + "1", "", "status=0"}));
+    expect_terminal_sane();
+    expect_chart(png, {{530, 100, 4}, hodograph_dot(1, 2, 3, 1, 10)});
+    EXPECT_EQ(bells(), 3);
 }
 
 TEST_F(DialogueInTerminal, cyrillic_reply_to_the_repeat_question_ends_the_program) {

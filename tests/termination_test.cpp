@@ -1,8 +1,13 @@
 // A program ended by a signal while its chart is shown (a teacher's script timing out, a
-// terminal closed) still leaves its chart, then dies of that signal.
+// terminal closed) still leaves its chart, then dies of that signal; blocked in the window
+// library, it still ends at once.
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -10,6 +15,8 @@
 
 #include "png_image.hpp"
 #include "program_run.hpp"
+#include "tmux_session.hpp"
+#include "x_display.hpp"
 
 namespace {
 class EndingSignal : public testing::TestWithParam<int> {};
@@ -36,6 +43,162 @@ TEST_P(EndingSignal, writes_the_open_chart_and_ends_the_program_by_that_signal) 
     EXPECT_EQ(chart.at(470, 76), 4) << "the dot for w = 1";
 }
 
+// The signal and the end of the input come at the same moment (a script's pipe closed as the
+// script is killed): often the read sees the end of input first and the chart closes as usual,
+// but the signal that came must still end the program. A race, so run many times.
+TEST_P(EndingSignal, that_comes_with_the_end_of_input_still_ends_the_program) {
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string png = temporary_path("hodograph.png");
+        RunningProgram run("mikhailov", {.environment = {{"PLOTFRAME_PNG", png}}});
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.write_input("1 2 3 1\n"));
+        ASSERT_TRUE(run.wait_for_output(5000)) << "no prompt";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the chart waits for Enter
+        ASSERT_TRUE(run.send(GetParam()));
+        run.close_input();
+
+        const ProgramEnd end = run.wait_for_exit(5000);
+        ASSERT_TRUE(end.ended) << "still running";
+        ASSERT_EQ(end.signal, GetParam()) << "exited with status " << end.status;
+        PngImage chart = read_png(png);
+        ASSERT_TRUE(chart.ok) << chart.why;
+        EXPECT_EQ(chart.at(530, 100), 4) << "the first dot of the hodograph (A3 = 1)";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Termination, EndingSignal, testing::Values(SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& signal_case) { return signal_case.param == SIGTERM ? "SIGTERM" : "SIGHUP"; });
+}  // namespace
+
+// A program blocked inside the window library, on an X server that has stopped answering (a
+// hung desktop, here Xvfb stopped with SIGSTOP), still ends within a second of Ctrl-C, SIGINT,
+// SIGTERM or SIGHUP: with 255 for an interrupt, by the signal itself otherwise, and with the
+// terminal as it was.
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct BlockedCase {
+    const char* name;
+    int signal;            // sent to the program; 0: Ctrl-C typed in its terminal
+    int shell_status;      // $? in the shell afterwards: 255, or 128 + the signal
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* out) { *out << c.name; }
+
+const BlockedCase sent_signals[] = {
+    {"SIGINT", SIGINT, 255},
+    {"SIGTERM", SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", SIGHUP, 128 + SIGHUP},
+};
+const BlockedCase ctrl_c_and_sent_signals[] = {
+    {"ctrl_c", 0, 255},
+    sent_signals[0],
+    sent_signals[1],
+    sent_signals[2],
+};
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A sanitizer build's leak report would only be about the GL driver (see window_test).
+std::string asan_options() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
+class FrozenDisplay : public testing::TestWithParam<BlockedCase> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+        x_.emplace(XServer::start());
+        ASSERT_TRUE(x_->ok()) << x_->why();
+    }
+    std::optional<XServer> x_;
+};
+class FrozenDisplayAtStart : public FrozenDisplay {};
+class FrozenDisplayInTerminal : public FrozenDisplay {};
+
+// The server is frozen before the program starts: opening the window waits for an answer to
+// the connection that never comes.
+TEST_P(FrozenDisplayAtStart, a_signal_ends_the_program_waiting_to_open_its_window) {
+    const BlockedCase& c = GetParam();
+    ASSERT_TRUE(x_->freeze());
+    RunningProgram run("ampphase", {.environment = {{"DISPLAY", x_->display_name()}, {"ASAN_OPTIONS", asan_options()}}});
+    ASSERT_TRUE(run.started()) << run.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(run.running()) << "ended before the signal: " << run.out() << run.err();
+    const auto sent = Clock::now();
+    ASSERT_TRUE(run.send(c.signal));
+    const ProgramEnd end = run.wait_for_exit(3000);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+    ASSERT_TRUE(end.ended) << "still running 3 s after the signal";
+    EXPECT_LE(took, 1000) << "ms from the signal to the end";
+    if (c.shell_status == 255) EXPECT_EQ(end.status, 255) << "signal " << end.signal;
+    else EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
+}
+
+// The chart is shown and waits for Enter in the terminal; the server freezes; then a key is
+// typed: Enter closes the chart, and closing the window waits for the server for ever; another
+// key is taken, and drawing the window again before the next key waits so. The program runs
+// from a shell in a real terminal, which notes its status and whether the terminal's settings
+// came back.
+TEST_P(FrozenDisplayInTerminal, a_signal_ends_the_program_blocked_in_its_window_and_restores_the_terminal) {
+    const BlockedCase& c = GetParam();
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    struct Moment {
+        const char* name;
+        const char* key;  // tmux key name
+    };
+    for (const Moment& moment : {Moment{"closing the window", "Enter"}, Moment{"drawing the window again", "x"}}) {
+        SCOPED_TRACE(moment.name);
+        const std::string script = temporary_path("run.sh"), results = temporary_path("results.txt"),
+                          pid_file = temporary_path("pid");
+        std::ofstream(script) << "unset WAYLAND_DISPLAY\n"
+                              << "trap : INT\n"
+                              << "before=$(stty -g)\n"
+                              << "DISPLAY=" << x_->display_name() << " ASAN_OPTIONS=" << shell_quoted(asan_options())
+                              << " sh -c 'echo $$ > \"$1\"; exec \"$0\"' " << shell_quoted(program_path("ampphase"))
+                              << " " << shell_quoted(pid_file) << "\n"
+                              << "status=$?\n"
+                              << "after=$(stty -g)\n"
+                              << "{ echo status=$status; [ \"$before\" = \"$after\" ] && echo settings=restored; echo end; } > "
+                              << shell_quoted(results) << "\n"
+                              << "exec sleep 30\n";
+        x_->thaw();
+        TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
+        ASSERT_TRUE(terminal.started());
+        ASSERT_NE(x_->wait_for_window("ampphase", 8000), 0u) << "no window";
+        const pid_t pid = std::atoi(file_text(pid_file).c_str());
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.terminal_settings().find("-icanon") != std::string::npos; }))
+            << "the program does not wait for Enter";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window drawn, the wait begun
+
+        ASSERT_TRUE(x_->freeze());
+        terminal.press(moment.key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(file_text(results), "") << "ended before the signal";
+        const auto sent = Clock::now();
+        if (c.signal == 0) terminal.press("C-c");
+        else ASSERT_EQ(kill(pid, c.signal), 0);
+        std::string text;
+        TmuxSession::wait_until([&] { return (text = file_text(results)).find("end\n") != std::string::npos; },
+                                std::chrono::milliseconds(3000));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+        ASSERT_NE(text.find("end\n"), std::string::npos) << "still running 3 s after the signal";
+        EXPECT_LE(took, 1000) << "ms from the signal to the shell's next command";
+        EXPECT_NE(text.find("status=" + std::to_string(c.shell_status) + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
+    }
+}
+
+std::string case_name(const testing::TestParamInfo<BlockedCase>& c) { return c.param.name; }
+INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayAtStart, testing::ValuesIn(sent_signals), case_name);
+INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayInTerminal, testing::ValuesIn(ctrl_c_and_sent_signals), case_name);
 }  // namespace

@@ -122,12 +122,13 @@ std::vector<TextChartCase> text_chart_cases() {
     return cases;
 }
 
-// The program run from a shell in a tmux pane with no display; "status=N" follows it.
+// The program run from an interactive shell in a tmux pane with no display, as a user runs it
+// (so Ctrl-C reaches the program's process group, not the shell); "status=N" follows it.
 std::unique_ptr<TmuxSession> start_in_tmux(const std::string& program, int columns, int rows,
                                            const std::string& before = "") {
     const std::string line = before + "unset DISPLAY WAYLAND_DISPLAY PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
                              shell_quoted(program_path(program)) + "; echo status=$?; exec sleep 600";
-    return std::make_unique<TmuxSession>("sh -c " + shell_quoted(line), columns, rows);
+    return std::make_unique<TmuxSession>("sh -i -c " + shell_quoted(line), columns, rows);
 }
 
 class TextChart : public testing::TestWithParam<TextChartCase> {};

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -42,6 +44,30 @@ TEST(TransientReport, piped_output_is_the_plain_report_whatever_ends_the_wait_fo
         EXPECT_EQ(run.out, expected_report()) << c.name;
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << c.name << ": no escape sequences in plain text";
     }
+}
+
+// `transient </dev/null > report.txt` on a disk that fills up (here: the file size limit of
+// 100 bytes, so the report stops after its first 100): the report holds what could be written,
+// the lost rest is reported once, and the run fails.
+TEST(TransientReport, a_report_file_that_cannot_take_it_all_fails_the_run) {
+    const std::string report = temporary_path("report.txt");
+    RunningProgram run("transient", {.environment = {{"PLOTFRAME_PNG", temporary_path("transient.png")}},
+                                     .output_file = report,
+                                     .file_size_limit = 100});
+    ASSERT_TRUE(run.started()) << run.err();
+    run.close_input();
+    const ProgramEnd end = run.wait_for_exit(5000);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, 0) << "a file size limit is a failed write, not the end of the program";
+    EXPECT_EQ(end.status, 1);
+    const std::string err = run.err();
+    const std::string message = "cannot write standard output: File too large\n";
+    const std::size_t first = err.find(message);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(message, first + 1), std::string::npos) << "reported more than once:\n" << err;
+    std::ifstream in(report, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected_report().substr(0, 100));
 }
 
 // transient started on a pipe for standard input that the test keeps open: the input stays open

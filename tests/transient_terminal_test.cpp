@@ -1,6 +1,6 @@
 // transient in a real terminal (a tmux pane of 80 × 25): the report's window in its colours and
-// place, the key left unread for the shell, the terminal's settings and colours restored, and
-// Ctrl-C during the wait for a key.
+// place, the key left unread for the shell, the terminal's settings and colours restored,
+// Ctrl-C during the wait for a key, a terminal that grows, and Ctrl-Z and `fg` in a shell.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -238,6 +238,72 @@ TEST_F(TransientInTerminal, ctrl_c_during_the_wait_writes_the_notice_in_the_wind
     EXPECT_EQ(text_at(pane, 19, 20, 60), padded("^C", 41));
     EXPECT_EQ(cell_at(pane, 19, 20).foreground, white);
     EXPECT_EQ(cell_at(pane, 19, 21).foreground, white);
+}
+
+// The terminal grows under the report (a window dragged bigger): the report, of which a 40 × 10
+// terminal shows only the top-left corner, is drawn whole at the new size.
+TEST_F(TransientInTerminal, report_is_drawn_whole_when_the_terminal_grows) {
+    write_script(false);
+    TmuxSession terminal("sh " + shell_quoted(script), 40, 10);
+    ASSERT_TRUE(terminal.started());
+    terminal.press("Enter");
+    Pane pane;
+    // Columns 20 to 40 of the heading and of the first three samples.
+    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 10, 20, 40) == "   t=3   X1[3]=0.8912"; }, pane))
+        << "the corner of the report never appeared";
+    EXPECT_EQ(text_at(pane, 7, 20, 40), std::string(9, ' ') + "Данные!" + std::string(5, ' '));
+    for (int row = 5; row <= 10; ++row) EXPECT_EQ(cell_at(pane, row, 40).background, blue) << "row " << row;
+
+    terminal.resize(80, 25);
+    ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "the report was not drawn at the new size";
+    expect_report_window(pane, 19);
+    terminal.press("q");
+    EXPECT_NE(wait_for_results(results).find("status=0\n"), std::string::npos);
+}
+
+// Ctrl-Z while the report waits, in an interactive dash (which leaves the terminal as a stopped
+// program has it): the program gives the terminal back as the shell had it before it stops; `fg`
+// continues it, the report is drawn whole again over what the shell wrote, and it waits for
+// its key as before.
+TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_report_again) {
+    TmuxSession terminal("PS1='$ ' dash", 80, 25);
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.row(0) == "$"; })) << terminal.row(0);
+    const std::string shell_settings = terminal.terminal_settings();
+    terminal.type("env -u DISPLAY -u WAYLAND_DISPLAY PLOTFRAME_PNG=" + shell_quoted(temporary_path("transient.png")) +
+                  " " + shell_quoted(program_path("transient")));
+    terminal.press("Enter");
+    terminal.press("Enter");  // closes the chart
+    Pane pane;
+    ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
+
+    terminal.press("C-z");
+    ASSERT_TRUE(TmuxSession::wait_until([&] {
+        for (const std::string& row : terminal.screen())
+            if (row.find("Stopped") != std::string::npos) return true;
+        return false;
+    })) << "the shell did not see the program stop";
+    EXPECT_EQ(terminal.terminal_settings(), shell_settings) << "the stopped program left its terminal modes";
+
+    terminal.type("fg");
+    terminal.press("Enter");
+    // The report in place, and below it none of what the shell wrote meanwhile.
+    auto drawn_again = [](const Pane& p) { return report_shown(p) && text_at(p, 21, 1, 80) == std::string(80, ' '); };
+    ASSERT_TRUE(wait_for(terminal, drawn_again, pane)) << "the report was not drawn again";
+    expect_report_window(pane, 19);
+    const std::string waiting = terminal.terminal_settings();
+    EXPECT_TRUE(has_word(waiting, "-icanon") && has_word(waiting, "-echo")) << "not waiting for a key:\n" << waiting;
+
+    terminal.press("Enter");  // the key; the shell then reads it as an empty command line
+    ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.terminal_settings() == shell_settings; }))
+        << terminal.terminal_settings();
+    terminal.type("echo status=$?");
+    terminal.press("Enter");
+    EXPECT_TRUE(TmuxSession::wait_until([&] {
+        for (const std::string& row : terminal.screen())
+            if (row == "status=0") return true;
+        return false;
+    })) << "the program did not end with status 0";
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
         std::snprintf(text, sizeof text, "#%02X%02X%02X", c[0], c[1], c[2]);
         return std::string(text);
     };
-    auto at = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+    auto at = [](int x, int y) { return '(' + std::to_string(x) + ", " + std::to_string(y) + ')'; };
     const Area area = picture_area(shot.width, shot.height);
     for (int y = 0; y < canvas_height; ++y) {
         for (int x = 0; x < canvas_width; ++x) {

@@ -195,10 +195,7 @@ int main(int argc, char** argv) {
         if (byte >= 32 && byte != 127) {
             auto found = font.index_of.find(code_point);
             if (found != font.index_of.end()) g = font.glyphs[found->second];
-            else {
-                missing += ' ';  // not " " + name: g++ 12 at -O3 takes that for an overlapping copy (-Wrestrict)
-                missing += code_point_name(code_point);
-            }
+            else missing += ' ' + code_point_name(code_point);
         }
         char rows[64];
         std::snprintf(rows, sizeof rows, "{0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X},", g[0],

@@ -270,6 +270,33 @@ TEST(ScreenRenderer, terminal_smaller_than_the_screen_gets_only_the_cells_it_has
         }
 }
 
+// A terminal that lost the picture: resized from 40 × 12 to 80 × 25 (its new cells hold junk)
+// or written over by the shell while the program was stopped. After draw_all_again() the next
+// frame shows the whole screen, though nothing changed on it.
+TEST(ScreenRenderer, drawn_all_again_the_terminal_shows_the_whole_screen) {
+    TextScreen s;
+    ScreenRenderer r;
+    s.set_window(20, 5, 60, 20);
+    s.set_background(1);
+    s.clear_window();
+    s.move_cursor(10, 5);
+    s.write("Data\r\n");
+    Terminal small(12, 40);
+    small.feed(r.frame(s, {12, 40}));
+
+    Terminal grown(25, 80);
+    for (int row = 1; row <= 12; ++row)
+        for (int column = 1; column <= 40; ++column) grown.at(row, column) = small.at(row, column);
+    grown.at(3, 3).character = U'$';  // the shell's prompt, say
+    r.draw_all_again();
+    grown.feed(r.frame(s, {25, 80}));
+    expect_terminal_shows(grown, s);
+
+    grown.characters_drawn = 0;
+    grown.feed(r.frame(s, {25, 80}));
+    EXPECT_EQ(grown.characters_drawn, 0) << "once drawn again, frames draw only what changes";
+}
+
 TEST(ScreenRenderer, control_bytes_in_cells_never_reach_the_terminal) {
     Terminal t(25, 80);  // a control byte in the output fails the test
     TextScreen s;

@@ -127,9 +127,9 @@ TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_p
     // The registers in percent: 0 → 0, 0x55 → 33, 0xAA → 67, 0xFF → 100.
     const std::map<int, int> percent = {{0x00, 0}, {0x55, 33}, {0xAA, 67}, {0xFF, 100}};
     for (std::size_t k = 0; k < palette.size(); ++k) {
-        const std::string entry = "#" + std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
-                                  std::to_string(percent.at(palette[k].g)) + ";" +
-                                  std::to_string(percent.at(palette[k].b));
+        std::string entry = "#";  // built in steps: g++ 12 takes "#" + a temporary for an overlapping copy
+        entry += std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
+                 std::to_string(percent.at(palette[k].g)) + ";" + std::to_string(percent.at(palette[k].b));
         EXPECT_NE(sixel.find(entry + "#"), std::string::npos) << entry;
     }
 

@@ -100,6 +100,7 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
             if (fd >= 0) close(fd);
         return;
     }
+    auto is_closed = [&](int fd) { return std::find(start.closed.begin(), start.closed.end(), fd) != start.closed.end(); };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_t attributes;
@@ -111,9 +112,13 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
         posix_spawn_file_actions_adddup2(&actions, 0, 1);
     } else {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (!start.output_file.empty())
+            posix_spawn_file_actions_addopen(&actions, 1, start.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : start.closed) posix_spawn_file_actions_addclose(&actions, fd);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
     std::vector<std::string> words{path};
@@ -127,7 +132,16 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The limit is inherited at the spawn; the test's own comes back right after it.
+    rlimit own_limit{};
+    const bool limited = start.file_size_limit > 0 && getrlimit(RLIMIT_FSIZE, &own_limit) == 0;
+    if (limited) {
+        rlimit program_limit = own_limit;
+        program_limit.rlim_cur = rlim_t(start.file_size_limit);
+        setrlimit(RLIMIT_FSIZE, &program_limit);
+    }
     const int spawned = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    if (limited) setrlimit(RLIMIT_FSIZE, &own_limit);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (out[1] >= 0) close(out[1]);
@@ -137,6 +151,9 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     out_fd_ = out[0];
     err_fd_ = err[0];
     if (!start.input_readable || spawned != 0) close_fd(input_read_end_);
+    if (is_closed(0)) close_input();
+    if (is_closed(1) || !start.output_file.empty()) close_fd(out_fd_);
+    if (is_closed(2)) close_fd(err_fd_);
     if (spawned != 0) {
         pid_ = -1;
         close_fd(input_);
@@ -218,6 +235,11 @@ bool RunningProgram::write_input(std::string_view text, int timeout_ms) {
 }
 
 void RunningProgram::close_input() { close_fd(input_); }
+
+void RunningProgram::close_output() {
+    drain();
+    close_fd(out_fd_);
+}
 
 std::string RunningProgram::unread_input() {
     std::string left;

@@ -10,9 +10,10 @@
 // PLOTFRAME_PNG, PLOTFRAME_PNG_VIEW, PLOTFRAME_DRIVER, SDL_VIDEODRIVER, TMUX and TMUX_PANE,
 // plus the variables given (which may set those again). Its standard input is a pipe that stays
 // open until close_input() (run_program: until the text is written); standard output and
-// standard error are captured through pipes. With a terminal, standard input and output are
-// instead one pseudo-terminal the test plays: write_input() types into it, out() holds all the
-// program wrote to it (and the terminal's echo); it is the program's controlling terminal.
+// standard error are captured through pipes, unless the start asks for a descriptor closed or
+// standard output in a file. With a terminal, standard input and output are instead one
+// pseudo-terminal the test plays: write_input() types into it, out() holds all the program wrote
+// to it (and the terminal's echo); it is the program's controlling terminal.
 // Errors: a program that cannot be started gives started() = false and the reason in err().
 // Limits: output is taken in only while the test calls into the object; a program writing more
 // than a pipe holds (64 KiB) in between waits for it. SIGPIPE is ignored in the test process.
@@ -51,6 +52,9 @@ struct ProgramStart {
     bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
     std::optional<TerminalShape> terminal{};  // standard input and output on a pseudo-terminal
     std::string user{};           // run as this user and its groups (through setpriv; the test must be root)
+    std::string output_file{};    // standard output goes to this file (made empty first, as `>` does), not to the test
+    std::vector<int> closed{};    // of 0, 1, 2: closed when the program starts, as `<&-` does
+    long long file_size_limit = 0;  // RLIMIT_FSIZE of the program in bytes; 0: the test's own
 };
 
 struct ProgramEnd {
@@ -83,6 +87,7 @@ public:
     ProgramEnd wait_for_exit(int timeout_ms);  // how it ended, or ended = false
 
     // Standard output and error, taken in as they come.
+    void close_output();  // stops reading standard output, as a reader that has what it wants
     const std::string& out();                                  // standard output so far
     const std::string& err();                                  // standard error so far
     bool read_until(const std::string& text, int timeout_ms);  // standard output holds text

@@ -82,6 +82,14 @@ std::string TmuxSession::pane_value(const std::string& format) const {
     return without_final_line_end(run("display-message -p " + shell_quoted(format)));
 }
 
+void TmuxSession::resize(int columns, int rows) const {
+    run("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+void TmuxSession::record_output(const std::string& path) const {
+    run("pipe-pane -O " + shell_quoted("cat >> " + shell_quoted(path)));
+}
+
 std::string TmuxSession::terminal_settings() const {
     const std::string tty = pane_value("#{pane_tty}");
     if (tty.empty()) return {};

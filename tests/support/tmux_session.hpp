@@ -5,6 +5,7 @@
 //         terminal.type("1");  terminal.press("Enter");          // as a person types
 //         terminal.wait_until([&] { return terminal.row(1) == "1"; });
 //         std::string settings = terminal.terminal_settings();   // stty -a of the pane's terminal
+//         terminal.resize(40, 10);                                // as a user drags the window
 // Errors: started() is false when tmux is missing or its server did not start; every other
 // call then returns empty text. wait_until returns false when its time is up.
 // Limits: one window, one pane of exactly columns × rows (no status line); the server is killed
@@ -34,6 +35,10 @@ public:
     std::string row(int number) const;          // one visible row, 0 for the top
     std::string screen_with_attributes() const; // the rows, all their cells, with SGR sequences (capture-pane -e -N)
     std::string pane_value(const std::string& format) const;  // a tmux format, e.g. "#{cursor_y}"
+    void resize(int columns, int rows) const;   // the pane's new size; what runs in it gets SIGWINCH
+    // From now on every byte written to the pane's terminal is appended to the file as it
+    // comes (pipe-pane), control characters such as BEL included.
+    void record_output(const std::string& path) const;
     std::string terminal_settings() const;      // stty -a of the pane's terminal, read from outside
 
     // Checks `condition` every 20 ms until it holds or `limit` has passed.

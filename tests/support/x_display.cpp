@@ -386,7 +386,8 @@ XServer XServer::start() {
 }
 
 XServer::XServer(XServer&& other) noexcept
-    : display_(other.display_), pid_(other.pid_), clients_(std::move(other.clients_)), why_(std::move(other.why_)) {
+    : display_(other.display_), pid_(other.pid_), clients_(std::move(other.clients_)), frozen_(other.frozen_),
+      why_(std::move(other.why_)) {
     other.display_ = -1;
     other.pid_ = -1;
     other.clients_.clear();
@@ -397,6 +398,7 @@ XServer::~XServer() { stop(); }
 void XServer::stop() {
     for (pid_t client : clients_) end_child(client, 2000);
     clients_.clear();
+    thaw();  // a stopped server would not act on SIGTERM
     if (pid_ > 0) end_child(pid_, 2000);
     pid_ = -1;
 }
@@ -424,11 +426,24 @@ bool XServer::launch(const std::vector<std::string>& arguments, const std::vecto
     return true;
 }
 
+bool XServer::freeze() {
+    if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return false;
+    frozen_ = true;
+    int status = 0;  // until it has stopped
+    return waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+}
+
+bool XServer::thaw() {
+    if (!frozen_) return false;
+    frozen_ = false;
+    return kill(pid_, SIGCONT) == 0;
+}
+
 unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms) const {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string output;
     do {
-        if (run_x_tool(display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^" + regex_quoted(title) + "$"},
+        if (run_x_tool(display_name(), {"xdotool", "search", "--onlyvisible", "--name", '^' + regex_quoted(title) + '$'},
                        output) == 0 &&
             !output.empty()) {
             // The window mapped last lies on top and is listed last (an old one may still be going).
@@ -442,7 +457,7 @@ unsigned long XServer::wait_for_window(const std::string& title, int timeout_ms)
 
 bool XServer::window_exists(const std::string& title) const {
     std::string output;
-    return run_x_tool(display_name(), {"xdotool", "search", "--name", "^" + regex_quoted(title) + "$"}, output) == 0 &&
+    return run_x_tool(display_name(), {"xdotool", "search", "--name", '^' + regex_quoted(title) + '$'}, output) == 0 &&
            !output.empty();
 }
 

@@ -8,6 +8,7 @@
 //         x.type_text("1 2 3 1");                      // characters, as typed
 //         x.close_request(id);                         // what a window manager's close button sends
 //         x.launch({"xterm", "-T", "chart", "-e", "sh"});  // a client of the server's own, e.g. a terminal
+//         x.freeze();  ...  x.thaw();                  // a server that hangs, and comes back
 // Each XServer is its own Xvfb (1600 × 1200, 24-bit, no TCP) on the first free display, so
 // tests may run in parallel; it is ended with the object. Keys and focus go through xdotool,
 // screenshots through xwd; the close request is spoken in the X protocol itself.
@@ -44,8 +45,12 @@ public:
 
     bool ok() const { return display_ >= 0; }
     void stop();  // ends the server now, as when a desktop session goes away
+    // Stops the server's process (SIGSTOP), as a hung desktop: its clients wait for it for
+    // ever, connections are still accepted (by the kernel) but never answered. thaw() resumes it.
+    bool freeze();
+    bool thaw();
     const std::string& why() const { return why_; }
-    std::string display_name() const { return ":" + std::to_string(display_); }  // for DISPLAY
+    std::string display_name() const { return ':' + std::to_string(display_); }  // for DISPLAY
 
     // The viewable window with exactly this title, polled until it appears; 0 after timeout_ms.
     unsigned long wait_for_window(const std::string& title, int timeout_ms) const;
@@ -67,6 +72,7 @@ private:
     int display_ = -1;
     pid_t pid_ = -1;
     std::vector<pid_t> clients_;
+    bool frozen_ = false;
     std::string why_;
 };
 

@@ -56,10 +56,21 @@ void output(std::string_view cp866_text) {
     c.writer.add(cp866_text);
 }
 
-// "^C" and a line end, at once, even while the Ctrl-C that calls for it is pending.
+// "^C" and a line end, at once, even while the Ctrl-C that calls for it is pending; also on the
+// terminal it was typed on when standard output goes elsewhere.
 void write_interrupt_notice() {
     output("^C\r\n");
     flush();
+    if (input_is_terminal() && !output_is_terminal()) write_to_keyboard_terminal("^C\r\n");
+}
+
+// The terminal came back from a stop or changed its size: the text screen, once shown, is
+// drawn again whole at the terminal's size now.
+void draw_text_screen_again() {
+    Console& c = console();
+    if (!c.renderer.started()) return;
+    c.renderer.draw_all_again();
+    draw_text_screen();
 }
 
 // At exit: ordinary colours and the shell's prompt below the window.
@@ -77,6 +88,7 @@ Console& console() {
         set_exit_step(ExitStep::finish_text_screen, finish_text_screen);
         set_exit_step(ExitStep::restore_terminal, restore_terminal);
         set_interrupt_notice(write_interrupt_notice);
+        set_terminal_redraw(draw_text_screen_again);
         set_error_report(output);
         install_signal_handlers();
         return true;

@@ -209,12 +209,9 @@ void Reader::end_line(bool input_ends) {
     chunk_ = line_ + '\n';
 }
 
-// Ctrl-C: "^C" on standard output and status 255, and the "^C" also on the terminal it was typed
-// on when standard output goes elsewhere.
-void Reader::end_on_typed_ctrl_c() {
-    if (!output_is_terminal()) echo("^C\r\n");
-    end_on_interrupt();
-}
+// Ctrl-C as a byte (where the platform's key mode gives it so): as the signal would, the notice
+// and status 255.
+void Reader::end_on_typed_ctrl_c() { end_on_interrupt(); }
 
 void Reader::erase_last_character() {
     if (line_.empty()) return;
@@ -239,12 +236,16 @@ void Reader::take_escape() {
     line_.clear();
 }
 
-// A typed character joins the line and is echoed; one that code page 866 lacks, or one past the
-// longest line, is ignored.
+// A typed character joins the line and is echoed; one that code page 866 lacks is ignored, and
+// one past the longest line is refused with the terminal's bell.
 void Reader::take_key(char32_t code_point) {
     if (code_point == Utf8Decoder::incomplete || code_point == Utf8Decoder::invalid) return;
     int character = cp866_from_unicode(code_point);
-    if (character < 0 || line_.size() >= longest_edited_line) return;
+    if (character < 0) return;
+    if (line_.size() >= longest_edited_line) {
+        echo("\a");  // BEL
+        return;
+    }
     line_ += char(character);
     echo(utf8_from_cp866(std::string(1, char(character))));
 }

@@ -13,7 +13,8 @@
 // Errors: read_integer and read_real return nullopt for a token that is not a whole number,
 // is too long (32 or 64 characters) or is out of range (32 bits, the range of a double).
 // Limits: memory stays flat: bytes are taken in chunks of 4 KiB, a token holds at most 64
-// characters, skipped text is never kept, and an edited line holds at most 126 characters.
+// characters, skipped text is never kept, and an edited line holds at most 126 characters (a
+// key past them rings the terminal's bell).
 #pragma once
 
 #include <cstdint>

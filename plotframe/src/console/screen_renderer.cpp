@@ -32,11 +32,12 @@ std::string glyph_of(char character) {
 
 std::string ScreenRenderer::frame(const TextScreen& screen, TerminalSize size) {
     std::string out = "\x1b[?25l";  // hide the cursor while drawing
-    if (!started_) {
+    if (!started_ || all_again_) {
         out += "\x1b[0m";   // ordinary colours, so the cleared terminal matches blank cells in attribute 7
-        out += "\x1b[2J";   // clear the whole terminal: the switch to the text screen
+        out += "\x1b[2J";   // clear the whole terminal: the switch to the text screen, or a picture lost
         shown_.fill(Cell{});
         started_ = true;
+        all_again_ = false;
     }
     const int rows = std::min(size.rows, TextScreen::rows);
     const int columns = std::min(size.columns, TextScreen::columns);

@@ -7,16 +7,19 @@
 #include <cstdlib>
 
 namespace {
-std::array<void (*)(), 4> steps{};  // by ExitStep
+std::array<void (*)(), 6> steps{};  // by ExitStep
 int failure_status = 0;
 bool status_given = false;
 bool finished = false;
 
 // The order of the steps: output is flushed before the chart is finished, and again after it
-// for whatever finishing it wrote; the text screen is closed and the terminal restored last.
+// for whatever finishing it wrote; the text screen is closed, output that was lost is reported
+// once nothing more goes to standard output, and the terminal is restored; last, a signal
+// that came while the program ended anyway (the end of its input at the same moment) has its say.
 constexpr ExitStep finishing_order[] = {
-    ExitStep::flush_output, ExitStep::finish_chart, ExitStep::flush_output,
-    ExitStep::finish_text_screen, ExitStep::restore_terminal,
+    ExitStep::flush_output,       ExitStep::finish_chart,     ExitStep::flush_output,
+    ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::restore_terminal,
+    ExitStep::noted_signal,
 };
 
 void finish_program() {

@@ -9,10 +9,17 @@
 // Input given back (pending_input.hpp) is read before the descriptor and counts as ready.
 // Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
 // (EINTR when a signal broke the read: the caller looks at its flags and reads again);
-// write_* return false with errno set when the bytes could not all be written.
-// Key mode turns off the terminal's line editing, echo and signal keys, so that the line
-// editor sees Backspace, Escape, Ctrl-C, Ctrl-D and Ctrl-Z as bytes; key test mode turns off
-// only line editing and echo (a key counts at once, stays unread; Ctrl-C is still a signal);
+// write_* return false with errno set when the bytes could not all be written. The first
+// failure to write standard output (but for a pipe whose reader has gone) is also reported
+// at the end, "cannot write standard output: <reason>" on standard error, and the exit status
+// is then 1 unless another failure's status stands.
+// Descriptors 0, 1 and 2 found closed at start are opened on /dev/null, so that no file the
+// program opens takes their place.
+// Key mode turns off the terminal's line editing, echo and signal keys but Ctrl-C, so that the
+// line editor sees Backspace, Escape, Ctrl-D and Ctrl-Z as bytes while Ctrl-C still ends the
+// program wherever it waits (a platform whose keys carry no signals gives Ctrl-C as a byte
+// too); key test mode turns off only line editing and echo (a key counts at once, stays
+// unread; Ctrl-C and Ctrl-Z are still signals);
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
 // restore_terminal() the settings found when key mode was first entered.
 #pragma once
@@ -48,3 +55,7 @@ void enter_key_mode();
 void enter_key_test_mode();
 void leave_key_mode();
 void restore_terminal();                // async-signal-safe
+// Job control, async-signal-safe, for the program in the foreground of its terminal: the
+// settings found at start, before the program stops; the mode entered last, once it goes on.
+void give_terminal_back();
+void take_terminal_again();

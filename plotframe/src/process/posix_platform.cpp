@@ -2,6 +2,7 @@
 // standard descriptors, poll() for the wait, termios for the terminal's modes.
 #include "process/platform.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -10,17 +11,53 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 
+#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 #include "process/write_all.hpp"
 
 namespace {
+// A descriptor 0, 1 or 2 closed by whoever started the program (`<&-`, `2>&-`) would be handed
+// to the next file the program opens, the X connection or a chart file, and standard input or
+// output would then read or write that. They are opened on /dev/null before main, ahead of
+// everything else that opens a descriptor.
+bool open_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {  // the lowest free descriptor, so fd itself but for a race
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    return true;
+}
+[[maybe_unused]] const bool standard_descriptors_open = open_closed_standard_descriptors();
+
+// The first failure to write standard output (errno), reported once at the end. A reader that
+// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
+int lost_output_error = 0;
+
+void report_lost_output() {
+    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
+    set_failure_status(1);  // a run-time error's status or an ending signal stays
+}
+
 termios saved_settings;
 volatile sig_atomic_t settings_saved = 0;
+termios mode_settings;                   // the settings of the mode entered last
+volatile sig_atomic_t mode_entered = 0;
 
-// The settings found at start with some local modes and input translations turned off.
-void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+enum class SignalKeys { all, ctrl_c_only };
+
+// The settings found at start with some local modes and input translations turned off; with
+// ctrl_c_only, Ctrl-\ and Ctrl-Z are plain keys and only Ctrl-C still sends its signal.
+void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalKeys keys) {
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
     if (!settings_saved) {
@@ -32,7 +69,13 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off) {
     wanted.c_iflag &= ~input_modes_off;
     wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
-    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag) return;  // already so
+    if (keys == SignalKeys::ctrl_c_only) wanted.c_cc[VQUIT] = wanted.c_cc[VSUSP] = _POSIX_VDISABLE;
+    mode_entered = 0;  // while mode_settings changes under a handler that could use it
+    mode_settings = wanted;
+    mode_entered = 1;
+    if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag &&
+        wanted.c_cc[VQUIT] == settings.c_cc[VQUIT] && wanted.c_cc[VSUSP] == settings.c_cc[VSUSP])
+        return;  // already so
     settings = wanted;
     tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
 }
@@ -52,7 +95,14 @@ InputReadiness wait_for_input(int timeout_ms) {
     return InputReadiness::timeout;
 }
 
-bool write_standard_output(std::string_view bytes) { return write_all(STDOUT_FILENO, bytes); }
+bool write_standard_output(std::string_view bytes) {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    if (lost_output_error == 0 && errno != EPIPE) {
+        lost_output_error = errno;
+        set_exit_step(ExitStep::report_lost_output, report_lost_output);
+    }
+    return false;
+}
 bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
 
 // The echo goes to the terminal the keys come from, also when standard output is redirected.
@@ -74,14 +124,29 @@ TerminalSize terminal_size() {
     return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
-void enter_key_mode() { switch_terminal(ICANON | ECHO | ISIG | IEXTEN, ICRNL | INLCR | IGNCR); }
+// Ctrl-C stays a signal in key mode: it has to end the program also where the program waits
+// inside a library (a window's display that does not answer) and reads no key.
+void enter_key_mode() {
+    switch_terminal(ICANON | ECHO | IEXTEN, ICRNL | INLCR | IGNCR, SignalKeys::ctrl_c_only);
+}
 
-void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0); }  // ISIG stays: Ctrl-C is SIGINT
+void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all); }  // Ctrl-Z stops the program too
 
 // Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
 // is echoed once, by the line editor, when it takes it.
-void leave_key_mode() { switch_terminal(ECHO, 0); }
+void leave_key_mode() { switch_terminal(ECHO, 0, SignalKeys::all); }
 
 void restore_terminal() {
+    mode_entered = 0;
     if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+}
+
+// From the background a change of settings would stop the program (SIGTTOU); it waits for the
+// foreground, where the program is put back before it is continued.
+void give_terminal_back() {
+    if (settings_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+}
+
+void take_terminal_again() {
+    if (mode_entered && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &mode_settings);
 }

@@ -114,6 +114,9 @@ void enter_key_mode() { mode = TerminalMode::keys; }
 void enter_key_test_mode() { mode = TerminalMode::key_test; }
 void leave_key_mode() { mode = TerminalMode::lines; }
 void restore_terminal() { mode = TerminalMode::lines; }
+// A page has no job control: its program is never stopped or continued.
+void give_terminal_back() {}
+void take_terminal_again() {}
 
 // The program's main, under a name the library may call it by.
 extern int program_main(int argc, char** argv) __asm__("main");
