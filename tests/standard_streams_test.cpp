@@ -216,7 +216,8 @@ TEST_F(ClosedDescriptorWithWindow, error_closed_ctrl_s_saves_and_enter_still_clo
     EXPECT_EQ(end.status, 0);
     const PngImage snapshot = read_png(saved.front().string());
     ASSERT_TRUE(snapshot.ok) << snapshot.why;
-    EXPECT_EQ(snapshot.width, 640);
+    EXPECT_EQ(snapshot.width, 1280);  // the chart as seen, the view
+    EXPECT_EQ(snapshot.height, 960);
 }
 
 }  // namespace
