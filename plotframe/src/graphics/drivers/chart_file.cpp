@@ -93,9 +93,10 @@ public:
         struct stat now{};
         if (::fstat(fd_, &now) != 0) return mode & 0700;
         if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-            if (::fchown(fd_, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid)
-                (void)::fchown(fd_, uid_t(-1), old.st_gid);
-            if (::fstat(fd_, &now) != 0) return mode & 0700;
+            // Owner and group where allowed (root), else the group alone (one the user is in).
+            const bool changed = ::fchown(fd_, old.st_uid, old.st_gid) == 0 ||
+                                 (now.st_gid != old.st_gid && ::fchown(fd_, uid_t(-1), old.st_gid) == 0);
+            if (changed && ::fstat(fd_, &now) != 0) return mode & 0700;
         }
         if (now.st_gid != old.st_gid) mode = (mode & ~mode_t(070)) | (mode & 07) << 3;
         return mode;
