@@ -32,10 +32,9 @@ void start_grace(int signal_number) {
     setitimer(ITIMER_REAL, &grace, nullptr);  // a system call: safe in a handler
 }
 
-// Ends the program as the signal does: 255 for an interrupt, otherwise by the signal itself.
-// Async-signal-safe.
-[[noreturn]] void end_as(int signal_number) {
-    if (signal_number == SIGINT) _exit(255);
+// The signal's default action, now: its handler set back to the default and the signal
+// unblocked (a handler runs with it blocked) before it is raised. Async-signal-safe.
+void raise_with_default_action(int signal_number) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
@@ -45,6 +44,13 @@ void start_grace(int signal_number) {
     sigaddset(&only, signal_number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+}
+
+// Ends the program as the signal does: 255 for an interrupt, otherwise by the signal itself.
+// Async-signal-safe.
+[[noreturn]] void end_as(int signal_number) {
+    if (signal_number == SIGINT) _exit(255);
+    raise_with_default_action(signal_number);
     _exit(128 + signal_number);  // should the signal not end the program after all
 }
 
@@ -77,15 +83,9 @@ void on_ending_signal(int signal_number) {
 void on_stop(int) {
     const int saved_errno = errno;
     give_terminal_back();
+    raise_with_default_action(SIGTSTP);  // stopped here until SIGCONT
     struct sigaction action {};
-    action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTSTP, &action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(SIGTSTP);  // stopped here until SIGCONT
     action.sa_handler = on_stop;
     action.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &action, nullptr);
