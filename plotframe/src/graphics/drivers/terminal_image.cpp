@@ -10,6 +10,7 @@
 #include <array>
 
 #include "base/palette.hpp"
+#include "graphics/drivers/loaded_library.hpp"
 
 namespace {
 
@@ -68,12 +69,6 @@ struct SixelFunctions {
     decltype(&sixel_encode) encode;
     decltype(&sixel_helper_format_error) format_error;
 };
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 // The functions above, or nullptr when libsixel.so.1 or one of them is missing. The library
 // stays loaded until the process ends.

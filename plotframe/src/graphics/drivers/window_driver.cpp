@@ -24,6 +24,7 @@
 
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
+#include "graphics/drivers/loaded_library.hpp"
 #include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 
@@ -64,12 +65,6 @@ struct SdlFunctions {
     decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo;
 };
 SdlFunctions sdl;  // filled by load_sdl()
-
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 // Loads libSDL2 at the first call and looks up the functions above; false when the library or
 // one of them is missing. The library then stays loaded until the process ends: the video and
