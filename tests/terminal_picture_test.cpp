@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "eventually.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -88,16 +89,6 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
         }
     }
     return result;
-}
-
-template <typename Condition>
-bool eventually(Condition condition, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
 }
 
 struct TerminalKind {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "eventually.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -35,25 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Rgb = std::array<std::uint8_t, 3>;
 
-// The standard 16-colour palette, colour number → RGB.
-constexpr std::array<Rgb, 16> standard_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},  // black blue green cyan
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},  // red magenta brown light grey
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},  // dark grey, light blue/green/cyan
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},  // light red/magenta, yellow, white
-}};
 constexpr int canvas_width = 640, canvas_height = 200;
-
-// Polls until the condition holds or timeout_ms passes; the condition's last value.
-template <typename Condition>
-bool eventually(Condition condition, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // Context switches of every thread of a running process so far, voluntary or not: each one is
 // the process waking up, or being woken.
