@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@ struct MessageCase {
     int code;
     const char* message;
 };
+
+// The case as the test's name shows it: its code (printed whole, the struct's padding bytes
+// would make the name differ from build to build).
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.code; }
 
 class GraphErrorMessages : public testing::TestWithParam<MessageCase> {};
 
