@@ -2,6 +2,7 @@
 // reader, writer, text screen and renderer, key_pressed, and the Ctrl-C notice.
 #include "plotframe/console.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "console/console.hpp"
@@ -110,6 +111,12 @@ void start_console() { (void)console(); }
 void set_console_input_waiter(InputWaiter waiter) { console().reader.set_waiter(waiter); }
 
 void flush_console_output() { flush(); }
+
+void end_on_bad_setting(std::string_view message) {
+    flush();
+    std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
+    exit_program(2);
+}
 
 void use_text_console() { console().reader.set_ctrl_z_ends_input(false); }
 

@@ -30,12 +30,6 @@ DrawingState state;
 int result_code = 0;
 std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while the chart is closed
 
-[[noreturn]] void end_on_bad_setting(const std::string& message) {
-    flush_console_output();
-    std::fprintf(stderr, "%s\n", message.c_str());
-    exit_program(2);
-}
-
 std::unique_ptr<ChartDriver> open_chart_driver() {
     const ChartRequest request{program_invocation_short_name, canvas};
     const char* forced = std::getenv("PLOTFRAME_DRIVER");

@@ -2,25 +2,19 @@
 #include "graphics/drivers/png_driver.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "console/console.hpp"
 #include "graphics/drivers/chart_file.hpp"
-#include "process/exit_path.hpp"
 
 PngForm png_form_from_environment() {
     const char* value = std::getenv("PLOTFRAME_PNG_VIEW");
     if (value == nullptr || *value == '\0') return PngForm::canvas;
     if (std::string_view(value) == "4:3") return PngForm::view;
-    flush_console_output();
-    std::fprintf(stderr,
-                 "PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) or empty "
-                 "(the 640 × 200 canvas), not \"%s\"\n",
-                 value);
-    exit_program(2);
+    end_on_bad_setting("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) or empty "
+                       "(the 640 × 200 canvas), not \"" + std::string(value) + "\"");
 }
 
 bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std::string& why) {
