@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -36,7 +37,10 @@ Points points_of_colour(const Canvas& c, int colour) {
 }
 
 std::size_t count_of_colour(const Canvas& c, int colour) {
-    return std::size_t(std::count(c.rows(), c.rows() + Canvas::width * Canvas::height, colour));
+    std::size_t count = 0;
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) count += c.pixel(x, y) == colour;
+    return count;
 }
 
 Points row_segment(int y, int x_from, int x_to, int x_step = 1) {
@@ -81,6 +85,23 @@ TEST(Canvas, put_pixel_sets_exactly_that_pixel_up_to_the_corners) {
         EXPECT_EQ(points_of_colour(*c, ink), (Points{{x, y}})) << x << ", " << y;
         EXPECT_EQ(count_of_colour(*c, background), std::size_t(Canvas::width * Canvas::height - 1));
     }
+}
+
+// The rows as a PNG file takes them: a filter byte 0, then the pixels two to a byte, the left one
+// in the high nibble.
+TEST(Canvas, scanlines_are_the_rows_of_a_4_bit_png_image) {
+    auto c = canvas_filled(11);
+    c->put_pixel(0, 0, 1);
+    c->put_pixel(1, 0, 2);
+    c->put_pixel(638, 199, 4);
+    c->put_pixel(639, 199, 5);
+    const std::span<const std::uint8_t> rows = c->scanlines();
+    ASSERT_EQ(rows.size(), std::size_t(200 * 321));
+    for (std::size_t y = 0; y < 200; ++y) EXPECT_EQ(rows[y * 321], 0) << "filter byte of row " << y;
+    EXPECT_EQ(rows[1], 0x12);
+    EXPECT_EQ(rows[2], 0xBB);
+    EXPECT_EQ(rows[200 * 321 - 2], 0xBB);
+    EXPECT_EQ(rows[200 * 321 - 1], 0x45);
 }
 
 // (640, 10) and (-1, 10) would land on the neighbouring rows if the row-major index were not
@@ -244,18 +265,30 @@ std::string describe(const TextCase& t) {
            std::to_string(t.y) + ") magnified " + std::to_string(t.magnification);
 }
 
+// What lies under the text: one colour, or every colour in turn, so that a text which changes
+// a pixel its glyphs leave unset (or its neighbour's half of a byte) shows.
+struct Underlay {
+    const char* name;
+    int (*colour)(int px, int py);
+};
+
+const Underlay underlays[] = {
+    {"background", [](int, int) { return background; }},
+    {"every colour", [](int px, int py) { return (px + 3 * py) % 16 == ink ? background : (px + 3 * py) % 16; }},
+};
+
 // The colour a text leaves at (px, py), worked backwards from the pixel: which cell lies under
 // it and which font pixel of that cell's glyph.
-int expected_text_colour(const TextCase& t, int px, int py) {
+int expected_text_colour(const TextCase& t, const Underlay& under, int px, int py) {
     const std::int64_t n = std::max(t.magnification, 1);
     const std::int64_t dx = std::int64_t(px) - t.x, dy = std::int64_t(py) - t.y;
-    if (dx < 0 || dy < 0 || dy >= 8 * n) return background;
+    if (dx < 0 || dy < 0 || dy >= 8 * n) return under.colour(px, py);
     const std::int64_t cell = dx / (8 * n);
-    if (cell >= std::int64_t(t.text.size())) return background;
+    if (cell >= std::int64_t(t.text.size())) return under.colour(px, py);
     const auto row = std::size_t(dy / n);
     const auto column = int(dx % (8 * n) / n);
     const Glyph& g = glyph(static_cast<unsigned char>(t.text[std::size_t(cell)]));
-    return (g[row] & (0x80 >> column)) ? ink : background;
+    return (g[row] & (0x80 >> column)) ? ink : under.colour(px, py);
 }
 
 }  // namespace
@@ -264,6 +297,10 @@ TEST(Canvas, text_draws_the_glyph_table_bits_magnified_and_clipped) {
     const TextCase cases[] = {
         {100, 50, "F", 1},
         {100, 50, std::string(cp866("Г")), 1},
+        {101, 51, std::string(cp866("FЖ█")), 1},    // an odd column: each pixel in the other half of its byte
+        {0, 0, std::string(cp866("Ж█")), 1},         // the top-left corner
+        {608, 192, std::string(cp866("Ж█ЖF")), 1},   // cells ending 16, 8 and 0 pixels before the right edge
+        {609, 192, std::string(cp866("Ж█ЖF")), 1},   // the same from an odd column: the last is cut
         {7, 3, std::string(cp866("FLГ")), 2},
         {300, 120, std::string(cp866("LГ")), 3},
         {620, 100, std::string(cp866("FLГF")), 1},  // right edge cuts the third cell
@@ -277,16 +314,20 @@ TEST(Canvas, text_draws_the_glyph_table_bits_magnified_and_clipped) {
         {10, INT_MIN, "F", 4},
         {INT_MIN, 0, std::string(cp866("█")), INT_MAX},  // one font pixel covers the canvas
     };
-    for (const TextCase& t : cases) {
-        auto c = canvas_filled(background);
-        c->text(t.x, t.y, t.text, t.magnification, ink);
-        int wrong = 0;
-        for (int py = 0; py < Canvas::height; ++py)
-            for (int px = 0; px < Canvas::width; ++px)
-                if (c->pixel(px, py) != expected_text_colour(t, px, py) && ++wrong <= 3)
-                    ADD_FAILURE() << describe(t) << ": pixel (" << px << ", " << py << ") is " << c->pixel(px, py);
-        EXPECT_EQ(wrong, 0) << describe(t);
-    }
+    for (const Underlay& under : underlays)
+        for (const TextCase& t : cases) {
+            auto c = std::make_unique<Canvas>();
+            for (int py = 0; py < Canvas::height; ++py)
+                for (int px = 0; px < Canvas::width; ++px) c->put_pixel(px, py, under.colour(px, py));
+            c->text(t.x, t.y, t.text, t.magnification, ink);
+            int wrong = 0;
+            for (int py = 0; py < Canvas::height; ++py)
+                for (int px = 0; px < Canvas::width; ++px)
+                    if (c->pixel(px, py) != expected_text_colour(t, under, px, py) && ++wrong <= 3)
+                        ADD_FAILURE() << describe(t) << " over " << under.name << ": pixel (" << px << ", " << py
+                                      << ") is " << c->pixel(px, py);
+            EXPECT_EQ(wrong, 0) << describe(t) << " over " << under.name;
+        }
 }
 
 // 21 cells of 16 × 16 pixels from x = 150: the last cell is 470..485.

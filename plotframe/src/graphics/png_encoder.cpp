@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "base/palette.hpp"
@@ -51,41 +52,24 @@ void append_chunk(std::string& out, const char (&type)[5], AppendData append_dat
 
 constexpr std::uint8_t filter_none = 0, filter_up = 2;
 
-// The scanlines of the image: a filter byte, then two 4-bit pixels a byte, the left one in the
-// high nibble. Not zero-filled: every byte is written.
-struct Scanlines {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size;
-};
-
-// Room for `size` bytes, left uninitialised (std::make_unique_for_overwrite, which the browser
-// build's C++ library lacks).
-Scanlines uninitialised_scanlines(std::size_t size) { return {std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size}; }
-
-Scanlines canvas_scanlines(const Canvas& canvas) {
-    constexpr std::size_t row_size = 1 + Canvas::width / 2;
-    Scanlines lines = uninitialised_scanlines(row_size * Canvas::height);
-    const std::uint8_t* source = canvas.rows();
-    for (std::size_t y = 0; y < Canvas::height; ++y, source += Canvas::width) {
-        std::uint8_t* row = lines.bytes.get() + y * row_size;
-        row[0] = filter_none;
-        for (std::size_t i = 0; i < Canvas::width / 2; ++i)
-            row[1 + i] = std::uint8_t(source[2 * i] << 4 | source[2 * i + 1]);
-    }
-    return lines;
-}
-
-// Each canvas pixel is a byte of two equal view pixels. The first view row of a canvas row
-// holds its pixels; the rows repeating it are filtered "up" (each byte minus the byte above),
-// all zeros, which compress to almost nothing.
-Scanlines view_scanlines(const Canvas& canvas) {
+// The scanlines of the view: a filter byte, then two 4-bit pixels a byte, the left one in the
+// high nibble. Each canvas pixel is a byte of two equal view pixels. The first view row of a
+// canvas row holds its pixels; the rows repeating it are filtered "up" (each byte minus the
+// byte above), all zeros, which compress to almost nothing. Every byte is written.
+std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
     constexpr std::size_t row_size = 1 + view_width / 2;
-    Scanlines lines = uninitialised_scanlines(row_size * view_height);
-    const std::uint8_t* source = canvas.rows();
-    for (int y = 0; y < Canvas::height; ++y, source += Canvas::width) {
-        std::uint8_t* row = lines.bytes.get() + std::size_t(view_first_row(y)) * row_size;
+    // Room left uninitialised (std::make_unique_for_overwrite, which the browser build's C++
+    // library lacks).
+    std::unique_ptr<std::uint8_t[]> lines(new std::uint8_t[row_size * view_height]);
+    const std::uint8_t* source = canvas.scanlines().data();
+    for (int y = 0; y < Canvas::height; ++y, source += Canvas::row_size) {
+        std::uint8_t* row = lines.get() + std::size_t(view_first_row(y)) * row_size;
         row[0] = filter_none;
-        for (std::size_t x = 0; x < Canvas::width; ++x) row[1 + x] = std::uint8_t(source[x] << 4 | source[x]);
+        for (std::size_t i = 0; i < Canvas::width / 2; ++i) {
+            const std::uint8_t pair = source[1 + i];
+            row[1 + 2 * i] = std::uint8_t((pair & 0xF0) | pair >> 4);
+            row[2 + 2 * i] = std::uint8_t(pair << 4 | (pair & 0x0F));
+        }
         for (int repeat = view_first_row(y) + 1; repeat < view_first_row(y + 1); ++repeat) {
             row += row_size;
             row[0] = filter_up;
@@ -99,10 +83,16 @@ Scanlines view_scanlines(const Canvas& canvas) {
 
 std::string encode_png(const Canvas& canvas, PngForm form) {
     const bool view = form == PngForm::view;
-    const Scanlines lines = view ? view_scanlines(canvas) : canvas_scanlines(canvas);
+    // The canvas keeps its pixels as the image data of the canvas form.
+    std::unique_ptr<std::uint8_t[]> view_lines;
+    std::span<const std::uint8_t> lines = canvas.scanlines();
+    if (view) {
+        view_lines = view_scanlines(canvas);
+        lines = {view_lines.get(), (1 + view_width / 2) * std::size_t(view_height)};
+    }
 
     std::string png;
-    png.reserve(1024 + lines.size / 16);
+    png.reserve(1024 + lines.size() / 16);
     png.append("\x89PNG\r\n\x1A\n", 8);
     append_chunk(png, "IHDR", [&](std::string& out) {
         append_big_endian(out, view ? view_width : Canvas::width);
@@ -120,7 +110,7 @@ std::string encode_png(const Canvas& canvas, PngForm form) {
         append_big_endian(out, view ? 1 : 5);
         out.push_back('\0');
     });
-    append_chunk(png, "IDAT", [&](std::string& out) { append_deflated(out, {lines.bytes.get(), lines.size}); });
+    append_chunk(png, "IDAT", [&](std::string& out) { append_deflated(out, lines); });
     append_chunk(png, "IEND", [](std::string&) {});
     return png;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +51,9 @@ public:
     bool takes_enter() const override { return true; }
 
     void show() override {
-        const std::uint8_t* pixels = canvas_.rows();
-        if (!shown_.empty() && std::equal(shown_.begin(), shown_.end(), pixels)) return;  // on the screen already
-        shown_.assign(pixels, pixels + Canvas::width * Canvas::height);
+        const std::span<const std::uint8_t> pixels = canvas_.scanlines();
+        if (std::ranges::equal(shown_, pixels)) return;  // on the screen already
+        shown_.assign(pixels.begin(), pixels.end());
 
         int rows = 0;
         std::string picture = this->picture(rows);

@@ -50,8 +50,8 @@ std::vector<SourceSpan> spans(int source_size, int target_size) {
 
 int most_common_colour(const Canvas& canvas) {
     std::array<int, 16> counts{};
-    const std::uint8_t* pixel = canvas.rows();
-    for (int k = 0; k < Canvas::width * Canvas::height; ++k) ++counts[pixel[k] & 15];
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) ++counts[std::size_t(canvas.pixel(x, y))];
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 

@@ -291,10 +291,9 @@ void Window::present() {
     void* pixels;
     int pitch;
     if (sdl.LockTexture(sdl_->texture, nullptr, &pixels, &pitch) == 0) {
-        const std::uint8_t* source = canvas_.rows();
         for (int y = 0; y < Canvas::height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[*source++];
+            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[canvas_.pixel(x, y)];
         }
         sdl.UnlockTexture(sdl_->texture);
     }

@@ -49,14 +49,15 @@ public:
     bool takes_enter() const override { return true; }
 
     void show() override {
-        const std::uint8_t* colour = canvas_.rows();
-        for (std::size_t k = 0; k < rgba_.size(); k += 4, ++colour) {
-            const Rgb& c = palette[*colour & 15];
-            rgba_[k] = c.r;
-            rgba_[k + 1] = c.g;
-            rgba_[k + 2] = c.b;
-            rgba_[k + 3] = 255;
-        }
+        std::size_t k = 0;
+        for (int y = 0; y < Canvas::height; ++y)
+            for (int x = 0; x < Canvas::width; ++x, k += 4) {
+                const Rgb& c = palette[std::size_t(canvas_.pixel(x, y))];
+                rgba_[k] = c.r;
+                rgba_[k + 1] = c.g;
+                rgba_[k + 2] = c.b;
+                rgba_[k + 3] = 255;
+            }
         page_show_chart(rgba_.data(), Canvas::width, Canvas::height);
     }
 
