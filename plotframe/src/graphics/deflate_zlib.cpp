@@ -1,5 +1,9 @@
 // deflate_zlib.cpp — deflate.hpp on zlib: level 1, run-length matching, the whole input in one
 // call into a buffer of the worst-case size.
+//
+// zlib makes the raw deflate data only; the stream's two header bytes and its Adler-32 are
+// written here, the checksum by adler32.hpp at a fraction of the work of zlib's own. The stream
+// is byte for byte the one zlib's own wrapping gives.
 #include "graphics/deflate.hpp"
 
 #include <zlib.h>
@@ -7,9 +11,12 @@
 #include <memory>
 #include <new>
 
+#include "graphics/adler32.hpp"
+
 void append_deflated(std::string& out, std::span<const std::uint8_t> data) {
     z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) throw std::bad_alloc();
+    // A negative window size: raw deflate, the same compression without the wrapping.
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) throw std::bad_alloc();
     const uLong bound = deflateBound(&stream, uLong(data.size()));
     // Not zero-filled: deflate writes what is kept.
     const std::unique_ptr<Bytef[]> buffer(new (std::nothrow) Bytef[bound]);
@@ -21,5 +28,11 @@ void append_deflated(std::string& out, std::span<const std::uint8_t> data) {
     const int result = buffer ? deflate(&stream, Z_FINISH) : Z_MEM_ERROR;
     deflateEnd(&stream);
     if (result != Z_STREAM_END) throw std::bad_alloc();
+
+    const std::uint32_t check = adler32(data);
+    out.reserve(out.size() + 2 + stream.total_out + 4);
+    out += char(0x78);  // CMF: deflate, 32 KiB window
+    out += char(0x01);  // FLG: no dictionary, fastest level; (0x78 * 256 + 0x01) % 31 == 0
     out.append(reinterpret_cast<const char*>(buffer.get()), stream.total_out);
+    for (int shift = 24; shift >= 0; shift -= 8) out += char(check >> shift & 0xFF);  // most significant first
 }

@@ -9,19 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "graphics/adler32.hpp"
+
 namespace {
 
 constexpr std::size_t longest_block = 65535;
-
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
-    constexpr std::uint32_t modulus = 65521;
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t byte : bytes) {
-        a = (a + byte) % modulus;
-        b = (b + a) % modulus;
-    }
-    return b << 16 | a;
-}
 
 void put_u16_lsb_first(std::string& out, std::size_t value) {
     out += char(value & 0xFF);
