@@ -3,6 +3,7 @@
 #include "plotframe/console.hpp"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "console/console.hpp"
@@ -19,21 +20,30 @@
 namespace {
 constexpr int key_poll_milliseconds = 20;  // one pass of a key_pressed() loop: no busy waiting
 
+struct TextConsole {
+    TextScreen screen;
+    ScreenRenderer renderer;  // started once the screen is on the terminal
+};
+
 struct Console {
     Reader reader{input_is_terminal()};
     Writer writer;
-    TextScreen screen;       // in use once a text-window operation has come
-    ScreenRenderer renderer; // started once the screen is on the terminal
+    // Made by the first text-window operation: a program without one does not build its cells.
+    std::optional<TextConsole> text;
+
+    TextScreen& screen() { return (text ? *text : text.emplace()).screen; }
+    bool screen_shown() const { return text && text->renderer.started(); }
 };
 
 Console& console();
 
 void flush() { console().writer.flush(); }
 
-// Draws what changed on the screen; the first time it clears the terminal.
+// Draws what changed on the screen, which a text-window operation has made; the first time it
+// clears the terminal.
 void draw_text_screen() {
     Console& c = console();
-    std::string frame = c.renderer.frame(c.screen, terminal_size());
+    std::string frame = c.text->renderer.frame(c.text->screen, terminal_size());
     c.writer.flush();               // plain text written before the screen came up stays before it
     write_standard_output(frame);   // a terminal that has gone loses the picture, the program goes on
 }
@@ -49,8 +59,8 @@ void show_text_screen() {
 // whenever standard output is not a terminal, it is plain text.
 void output(std::string_view cp866_text) {
     Console& c = console();
-    if (c.renderer.started()) {
-        c.screen.write(cp866_text);
+    if (c.screen_shown()) {
+        c.text->screen.write(cp866_text);
         draw_text_screen();
         return;
     }
@@ -69,15 +79,15 @@ void write_interrupt_notice() {
 // drawn again whole at the terminal's size now.
 void draw_text_screen_again() {
     Console& c = console();
-    if (!c.renderer.started()) return;
-    c.renderer.draw_all_again();
+    if (!c.screen_shown()) return;
+    c.text->renderer.draw_all_again();
     draw_text_screen();
 }
 
 // At exit: ordinary colours and the shell's prompt below the window.
 void finish_text_screen() {
     const Console& c = console();
-    if (c.renderer.started()) write_standard_output(c.renderer.closing());
+    if (c.screen_shown()) write_standard_output(c.text->renderer.closing());
 }
 
 // Built at the first use; what the process layer needs of it is registered right after, so the
@@ -157,32 +167,32 @@ void write_line_end() {
 }
 
 void set_text_window(int left, int top, int right, int bottom) {
-    console().screen.set_window(left, top, right, bottom);
+    console().screen().set_window(left, top, right, bottom);
     show_text_screen();
 }
 
 void set_background(int colour) {
-    console().screen.set_background(colour);
+    console().screen().set_background(colour);
     show_text_screen();
 }
 
 void high_intensity() {
-    console().screen.high_intensity();
+    console().screen().high_intensity();
     show_text_screen();
 }
 
 void set_attribute(int attribute) {
-    console().screen.set_attribute(attribute);
+    console().screen().set_attribute(attribute);
     show_text_screen();
 }
 
 void clear_window() {
-    console().screen.clear_window();
+    console().screen().clear_window();
     show_text_screen();
 }
 
 void move_cursor(int column, int row) {
-    console().screen.move_cursor(column, row);
+    console().screen().move_cursor(column, row);
     show_text_screen();
 }
 
