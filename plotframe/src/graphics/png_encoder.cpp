@@ -51,19 +51,19 @@ void append_chunk(std::string& out, const char (&type)[5], AppendData append_dat
 }
 
 constexpr std::uint8_t filter_none = 0, filter_up = 2;
+constexpr std::size_t view_row_size = 1 + view_width / 2;
 
 // The scanlines of the view: a filter byte, then two 4-bit pixels a byte, the left one in the
 // high nibble. Each canvas pixel is a byte of two equal view pixels. The first view row of a
 // canvas row holds its pixels; the rows repeating it are filtered "up" (each byte minus the
 // byte above), all zeros, which compress to almost nothing. Every byte is written.
 std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
-    constexpr std::size_t row_size = 1 + view_width / 2;
     // Room left uninitialised (std::make_unique_for_overwrite, which the browser build's C++
     // library lacks).
-    std::unique_ptr<std::uint8_t[]> lines(new std::uint8_t[row_size * view_height]);
+    std::unique_ptr<std::uint8_t[]> lines(new std::uint8_t[view_row_size * view_height]);
     const std::uint8_t* source = canvas.scanlines().data();
     for (int y = 0; y < Canvas::height; ++y, source += Canvas::row_size) {
-        std::uint8_t* row = lines.get() + std::size_t(view_first_row(y)) * row_size;
+        std::uint8_t* row = lines.get() + std::size_t(view_first_row(y)) * view_row_size;
         row[0] = filter_none;
         for (std::size_t i = 0; i < Canvas::width / 2; ++i) {
             const std::uint8_t pair = source[1 + i];
@@ -71,9 +71,9 @@ std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
             row[2 + 2 * i] = std::uint8_t(pair << 4 | (pair & 0x0F));
         }
         for (int repeat = view_first_row(y) + 1; repeat < view_first_row(y + 1); ++repeat) {
-            row += row_size;
+            row += view_row_size;
             row[0] = filter_up;
-            std::memset(row + 1, 0, row_size - 1);
+            std::memset(row + 1, 0, view_row_size - 1);
         }
     }
     return lines;
@@ -88,7 +88,7 @@ std::string encode_png(const Canvas& canvas, PngForm form) {
     std::span<const std::uint8_t> lines = canvas.scanlines();
     if (view) {
         view_lines = view_scanlines(canvas);
-        lines = {view_lines.get(), (1 + view_width / 2) * std::size_t(view_height)};
+        lines = {view_lines.get(), view_row_size * view_height};
     }
 
     std::string png;
