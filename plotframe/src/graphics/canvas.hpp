@@ -4,10 +4,10 @@
 //         c.text(150, 15, cp866("Заголовок"), 2, 4);  int colour = c.pixel(40, 50);
 // Errors: none. Anything outside 0..639 × 0..199 is clipped, however far off it lies.
 // Limits: one font (8 × 8, code page 866); magnification n draws 8n × 8n cells. Pure memory:
-// no I/O, no knowledge of windows, images or terminals.
-// The pixels are kept as a 4-bit PNG image keeps them, so a chart goes into a file without
-// being converted: each row is a byte 0 (no filter), then its 640 pixels two to a byte, the left
-// one in the high nibble. scanlines() gives those 200 rows of 321 bytes.
+// no I/O, no knowledge of windows or terminals.
+// The pixels are laid out as a 4-bit PNG image's rows, so a chart goes into a file without being
+// converted: each row is a byte 0 (no filter), then its 640 pixels two to a byte, the left one
+// in the high nibble. scanlines() gives those 200 rows of 321 bytes.
 #pragma once
 
 #include <array>
