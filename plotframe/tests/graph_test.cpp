@@ -9,6 +9,7 @@
 
 #include "graphics/canvas.hpp"
 #include "png_image.hpp"
+#include "program_run.hpp"
 
 namespace {
 struct MessageCase {
@@ -38,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Graph, GraphErrorMessages, testing::Values(
     MessageCase{-15, "Graphics error (-15)"}, MessageCase{5, "Graphics error (5)"}));
 
 TEST(Graph, opening_sets_the_drawing_state_the_charts_are_laid_out_for) {
-    std::string path = (std::filesystem::temp_directory_path() / "graph-test.png").string();
-    std::filesystem::remove(path);
+    std::string path = temporary_path("graph-test.png");
     setenv("PLOTFRAME_PNG", path.c_str(), 1);
     int driver = 0, mode = 7;
     InitGraph(driver, mode, ".\\bgi");

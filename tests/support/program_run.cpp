@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,15 +60,43 @@ void close_fd(int& fd) {
 
 std::string program_path(const std::string& program) { return std::string(PROGRAMS_DIR) + "/" + program; }
 
+namespace {
+
+// The folder of this test process's files, its own so that the tests of several checkouts or
+// builds running at once keep apart. Others may look in (a test runs a program as another user
+// there). Removed at exit when every test of the process has passed; kept for a look otherwise.
+const std::filesystem::path& process_folder() {
+    // Never destroyed: the removal at exit needs it after the statics have gone.
+    static const auto* folder = [] {
+        std::string name = (std::filesystem::temp_directory_path() / "acs-tests-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", name, std::error_code(errno, std::generic_category()));
+        std::filesystem::permissions(name, std::filesystem::perms(0755));
+        return new std::filesystem::path(name);
+    }();
+    static const bool removal_at_exit = [] {
+        std::atexit([] {
+            if (testing::UnitTest::GetInstance()->Passed()) {
+                std::error_code ignored;
+                std::filesystem::remove_all(*folder, ignored);
+            }
+        });
+        return true;
+    }();
+    (void)removal_at_exit;
+    return *folder;
+}
+
+}  // namespace
+
 std::string temporary_path(const std::string& name) {
     const auto* unit = testing::UnitTest::GetInstance();
     const auto* test = unit->current_test_info();
     const auto* suite = unit->current_test_suite();
-    // A suite's set-up runs outside any test, and in each test process that runs the suite.
-    const std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name()
-                            : suite ? std::string(suite->name()) + ".suite-" + std::to_string(::getpid())
-                                    : "outside-tests-" + std::to_string(::getpid());
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "acs-tests" / owner;
+    // A suite's set-up runs outside any test.
+    const std::string owner = test    ? std::string(test->test_suite_name()) + "." + test->name()
+                              : suite ? std::string(suite->name()) + ".suite"
+                                      : "outside-tests";
+    std::filesystem::path folder = process_folder() / owner;
     std::filesystem::create_directories(folder);
     std::filesystem::path path = folder / name;
     std::filesystem::remove(path);
