@@ -12,8 +12,9 @@
 // The byte stays until empty_wake_pipe(): the wait that sees it only returns, and whoever acts
 // on the signals (check_interrupt) empties the pipe first and then reads the flags, so a signal
 // that comes in between leaves its byte for the next wait.
-// Errors: without a pipe (none could be made) wake_descriptor() is -1, which poll() skips;
-// waits then end on a signal only when it breaks their poll() (EINTR).
+// Errors: without a pipe (none could be made, or a browser's build, which has no signals) the
+// descriptor is -1, which poll() skips; waits then end on a signal only when it breaks their
+// poll() (EINTR).
 // Limits: one pipe per process, both ends non-blocking and closed on exec; wake_waits() is
 // async-signal-safe, the others are not for a handler.
 #pragma once
