@@ -6,14 +6,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "eventually.hpp"
 #include "png_image.hpp"
+#include "program_output.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
 #include "x_display.hpp"
@@ -201,4 +205,85 @@ TEST_P(FrozenDisplayInTerminal, a_signal_ends_the_program_blocked_in_its_window_
 std::string case_name(const testing::TestParamInfo<BlockedCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayAtStart, testing::ValuesIn(sent_signals), case_name);
 INSTANTIATE_TEST_SUITE_P(Termination, FrozenDisplayInTerminal, testing::ValuesIn(ctrl_c_and_sent_signals), case_name);
+}  // namespace
+
+// A program waiting for its input without a window (its dialogue on a pipe or in a terminal,
+// the text chart in a terminal waiting for Enter) sleeps until the input or a signal comes: it
+// does not wake to look, not even once a second (3 wake-ups in 3 s). A signal still ends it at
+// once, whenever it comes: SIGTERM by that signal, SIGINT with status 255.
+namespace {
+struct HeadlessWait {
+    const char* name;
+    bool terminal;       // standard input and output a terminal (the test plays it), else pipes
+    const char* typed;   // before the wait: the coefficients, for the chart
+    int chart_rows;      // rows of the text chart written before the wait; 0: none, the dialogue waits
+};
+
+void PrintTo(const HeadlessWait& c, std::ostream* out) { *out << c.name; }
+
+const HeadlessWait headless_waits[] = {
+    {"dialogue_on_a_pipe", false, "", 0},
+    {"dialogue_in_a_terminal", true, "", 0},
+    {"text_chart_in_a_terminal", true, "1 2 3 1\r", 24},  // 80 × 25: 24 rows of cells
+};
+
+class HeadlessWaitTest : public testing::TestWithParam<HeadlessWait> {
+protected:
+    // mikhailov, waiting: at its first prompt, or with its text chart all written.
+    std::unique_ptr<RunningProgram> start_waiting() {
+        const HeadlessWait& c = GetParam();
+        ProgramStart start{.environment = {{"TERM", "xterm"}}};
+        if (c.terminal) start.terminal = TerminalShape{};
+        auto run = std::make_unique<RunningProgram>("mikhailov", start);
+        EXPECT_TRUE(run->started()) << run->err();
+        EXPECT_TRUE(run->write_input(c.typed));
+        EXPECT_TRUE(run->wait_for_output(5000)) << "no prompt";
+        if (c.chart_rows > 0) {
+            const std::string row_end = "\x1b[0m\r";
+            EXPECT_TRUE(eventually(
+                [&] {
+                    run->read_until("\x1b[0m\r\n", 10);  // takes in what has come
+                    const std::size_t chart = run->out().find(upper_half_block);
+                    return chart != std::string::npos &&
+                           count_of(run->out().substr(chart), row_end) == std::size_t(c.chart_rows);
+                },
+                5000))
+                << "the text chart is not all there:\n" << run->out();
+        }
+        return run;
+    }
+};
+
+TEST_P(HeadlessWaitTest, sleeps_and_a_signal_ends_it_at_once) {
+    struct Case {
+        int signal;
+        int status;    // -1: none, the signal ended the program
+        int dies_of;   // 0: it exited
+        bool measure;  // the wait watched for 3 s first; else the signal at a random moment of its first second
+    };
+    const Case cases[] = {{SIGTERM, -1, SIGTERM, true}, {SIGINT, 255, 0, false}, {SIGTERM, -1, SIGTERM, false}};
+    std::mt19937 random(std::random_device{}());
+    for (const Case& c : cases) {
+        const int after_ms = c.measure ? 300 : std::uniform_int_distribution(0, 999)(random);
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(after_ms) + " ms into the wait");
+        std::unique_ptr<RunningProgram> run = start_waiting();
+        ASSERT_TRUE(run->running()) << run->out() << run->err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        if (c.measure) {
+            const long before = context_switches(run->pid());
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            EXPECT_LE(context_switches(run->pid()) - before, 1) << "context switches in 3 s of waiting";
+        }
+        const auto sent = Clock::now();
+        ASSERT_TRUE(run->send(c.signal));
+        const ProgramEnd end = run->wait_for_exit(2000);
+        EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(300)) << "the signal was acted on late";
+        EXPECT_TRUE(end.ended);
+        EXPECT_EQ(end.signal, c.dies_of);
+        EXPECT_EQ(end.status, c.status) << run->err();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Termination, HeadlessWaitTest, testing::ValuesIn(headless_waits),
+                         [](const testing::TestParamInfo<HeadlessWait>& c) { return std::string(c.param.name); });
 }  // namespace

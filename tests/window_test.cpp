@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -37,20 +38,6 @@ using Clock = std::chrono::steady_clock;
 using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr int canvas_width = 640, canvas_height = 200;
-
-// Context switches of every thread of a running process so far, voluntary or not: each one is
-// the process waking up, or being woken.
-long context_switches(pid_t pid) {
-    long total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
-                total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
-}
 
 // The threads of a running process.
 int threads_of(pid_t pid) {
@@ -361,17 +348,18 @@ TEST_P(ProgramWindow, the_chart_is_drawn_by_the_programs_one_thread) {
     expect_the_chart_closed_and_a_normal_end();
 }
 
-// A chart waiting for Enter sleeps until the display or its input has something for it: it
-// does not wake to look (a wait in 10 ms slices wakes 200 times in 2 s). Enter typed in the
-// window still ends the wait at once, not at the next look.
+// A chart waiting for Enter sleeps until the display, its input or a signal has something for
+// it: it does not wake to look, not even once a second (which would be 3 wake-ups in 3 s, and a
+// wait in 10 ms slices 300). Enter typed in the window still ends the wait at once, not at the
+// next look.
 TEST_P(ProgramWindow, a_waiting_chart_sleeps_and_enter_wakes_it_at_once) {
     const unsigned long window = see_the_chart();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(x_->focus(window));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
     const long before = context_switches(run_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LE(context_switches(run_->pid()) - before, 20) << "context switches in 2 s of waiting for Enter";
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
 
     ASSERT_TRUE(x_->type_keys("Return"));
     const auto typed = Clock::now();
@@ -383,20 +371,26 @@ TEST_P(ProgramWindow, a_waiting_chart_sleeps_and_enter_wakes_it_at_once) {
     expect_the_chart_closed_and_a_normal_end();
 }
 
-// A sleeping chart still ends at once on a signal: SIGTERM ends the program by that signal,
-// Ctrl-C (SIGINT) with status 255.
+// A sleeping chart still ends at once on a signal, whenever it comes: SIGTERM ends the program
+// by that signal, Ctrl-C (SIGINT) with status 255; once well asleep, and at a random moment of
+// the wait's first second (a signal that came as the wait began used to be seen only when the
+// wait woke to look, once a second).
 TEST_P(ProgramWindow, a_waiting_chart_ends_at_once_on_sigterm_and_ctrl_c) {
     struct Case {
         int signal;
         int status;   // -1: none, the signal ended the program
         int dies_of;  // 0: it exited
+        int after_ms;  // from the chart seen to the signal; -1: a random moment of the first second
     };
-    const Case cases[] = {{SIGTERM, -1, SIGTERM}, {SIGINT, 255, 0}};
+    const Case cases[] = {
+        {SIGTERM, -1, SIGTERM, 500}, {SIGINT, 255, 0, 500}, {SIGTERM, -1, SIGTERM, -1}, {SIGINT, 255, 0, -1}};
+    std::mt19937 random(std::random_device{}());
     for (const Case& c : cases) {
-        SCOPED_TRACE(strsignal(c.signal));
+        const int after_ms = c.after_ms >= 0 ? c.after_ms : std::uniform_int_distribution(0, 999)(random);
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(after_ms) + " ms after the chart was seen");
         if (&c != &cases[0]) start_the_program();  // a new run on the same server
         ASSERT_NE(see_the_chart(), 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well asleep
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
         const auto sent = Clock::now();
         ASSERT_TRUE(run_->send(c.signal));
         const ProgramEnd end = run_->wait_for_exit(2000);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "png_image.hpp"
+#include "process/wake_pipe.hpp"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,33 @@ TEST_F(WindowDriver, a_wait_without_a_limit_sleeps_until_the_descriptor_is_reada
     EXPECT_GE(waited, std::chrono::milliseconds(500));
     EXPECT_LT(waited, std::chrono::milliseconds(2000));
     EXPECT_LE(switches, 10) << "the wait woke while there was nothing to do (a 10 ms slice: 50)";
+}
+
+// A signal that came after the caller last looked at its flags, just before the wait began,
+// ends even a wait without a limit at once: its handler's byte is in the wake pipe. It stays
+// there for the caller, who empties the pipe as it acts on the signal.
+TEST_F(WindowDriver, a_signal_that_came_before_the_wait_ends_it_at_once) {
+    open_wake_pipe();
+    EXPECT_EQ(window_->wait(-1, 100), ChartEvent::timeout);  // the window's first events are handled
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread guard([&] {  // should the wait not end, the watched descriptor ends it later
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        EXPECT_EQ(::write(ends[1], "1", 1), 1);
+    });
+    wake_waits();  // as a handler does
+    const auto start = std::chrono::steady_clock::now();
+    const ChartEvent result = window_->wait(ends[0], -1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const ChartEvent again = window_->wait(ends[0], -1);
+    empty_wake_pipe();
+    guard.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    EXPECT_EQ(result, ChartEvent::timeout) << "the signal, for the caller to look at";
+    EXPECT_LT(waited, std::chrono::milliseconds(500));
+    EXPECT_EQ(again, ChartEvent::timeout) << "the signal is still there until acted on";
 }
 
 TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {

@@ -107,6 +107,10 @@ private:
     ProgramEnd end_;
 };
 
+// Context switches of every thread of a running process so far, voluntary or not (from /proc):
+// each one is the process waking up, or being woken.
+long context_switches(pid_t pid);
+
 std::string program_path(const std::string& program);  // bin/<program> of the build folder
 // A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and
 // this process.

@@ -76,8 +76,9 @@ InputWait wait_with_chart(bool input_open) {
     chart->show();
     for (;;) {
         check_interrupt();
-        // A signal ends the wait at once; one that came just before it began, within a second.
-        switch (chart->wait(input_open ? STDIN_FILENO : -1, 1000)) {
+        // No time limit: a signal ends the wait at once, also one that came after the check
+        // above, and the wait sleeps until then.
+        switch (chart->wait(input_open ? STDIN_FILENO : -1, -1)) {
             case ChartEvent::input_ready: return InputWait::readable;
             case ChartEvent::enter: return InputWait::line_end;
             case ChartEvent::timeout: break;

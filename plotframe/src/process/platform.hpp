@@ -7,8 +7,10 @@
 //         enter_key_mode();  ... read keys ...  leave_key_mode();
 //         write_standard_output(utf8);
 // Input given back (pending_input.hpp) is read before the descriptor and counts as ready.
+// A signal for check_interrupt() ends a wait or a read at once, also one that came just before
+// it began (where the platform has signals, both watch the wake pipe, wake_pipe.hpp).
 // Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
-// (EINTR when a signal broke the read: the caller looks at its flags and reads again);
+// (EINTR when a signal came: the caller looks at its flags and reads again);
 // write_* return false with errno set when the bytes could not all be written. The first
 // failure to write standard output (but for a pipe whose reader has gone) is also reported
 // at the end, "cannot write standard output: <reason>" on standard error, and the exit status

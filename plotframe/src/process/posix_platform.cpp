@@ -17,6 +17,7 @@
 
 #include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
+#include "process/wake_pipe.hpp"
 #include "process/write_all.hpp"
 
 namespace {
@@ -81,18 +82,27 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 }
 }  // namespace
 
-long read_input(char* buffer, std::size_t size) {
-    if (has_pending_input()) return long(read_pending_input(buffer, size));
-    return long(::read(STDIN_FILENO, buffer, size));
-}
-
+// Standard input or the wake pipe, whichever comes first; a signal that has come (the pipe
+// readable) counts as the interruption, and so does one that breaks the poll.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = ::poll(&input, 1, timeout_ms);  // POLLHUP and POLLNVAL count: the read tells what they mean
-    if (ready > 0) return InputReadiness::ready;
+    pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};  // poll() skips a descriptor < 0
+    const int ready = ::poll(watched, 2, timeout_ms);  // POLLHUP and POLLNVAL count: the read tells what they mean
     if (ready < 0 && errno == EINTR) return InputReadiness::interrupted;
+    if (ready > 0 && watched[1].revents != 0) return InputReadiness::interrupted;
+    if (ready > 0) return InputReadiness::ready;
     return InputReadiness::timeout;
+}
+
+// A read blocks only after a wait that watched the wake pipe too: a signal that came after the
+// caller last looked at its flags breaks it as EINTR, rather than leaving it asleep until a key.
+long read_input(char* buffer, std::size_t size) {
+    if (has_pending_input()) return long(read_pending_input(buffer, size));
+    if (wait_for_input(-1) == InputReadiness::interrupted) {
+        errno = EINTR;
+        return -1;
+    }
+    return long(::read(STDIN_FILENO, buffer, size));
 }
 
 bool write_standard_output(std::string_view bytes) {

@@ -9,6 +9,7 @@
 
 #include "process/exit_path.hpp"
 #include "process/platform.hpp"
+#include "process/wake_pipe.hpp"
 
 namespace {
 volatile sig_atomic_t interrupt_arrived = 0;
@@ -70,11 +71,13 @@ void end_by_noted_signal() {
 
 void on_interrupt(int) {
     interrupt_arrived = 1;
+    wake_waits();
     start_grace(SIGINT);
 }
 
 void on_ending_signal(int signal_number) {
     ending_signal = signal_number;
+    wake_waits();
     start_grace(signal_number);
 }
 
@@ -98,10 +101,14 @@ void on_continue(int) {
     const int saved_errno = errno;
     take_terminal_again();
     terminal_changed = 1;
+    wake_waits();
     errno = saved_errno;
 }
 
-void on_resize(int) { terminal_changed = 1; }
+void on_resize(int) {
+    terminal_changed = 1;
+    wake_waits();
+}
 
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -113,10 +120,12 @@ void install(int signal_number, void (*handler)(int), int flags) {
 }  // namespace
 
 void install_signal_handlers() {
+    open_wake_pipe();  // before the first handler can write to it
     install(SIGINT, on_interrupt, 0);  // no SA_RESTART: a blocked read returns with EINTR and sees the flag
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) install(signal_number, on_ending_signal, 0);
     install(SIGALRM, take_the_way_out, 0);
-    // Job control and resizing interrupt nothing but a wait (poll), which is never restarted.
+    // Job control and resizing break no system call (SA_RESTART); the waits, and the reads,
+    // which wait first, end for them on the wake pipe, so the text screen is drawn again at once.
     install(SIGTSTP, on_stop, SA_RESTART);
     install(SIGCONT, on_continue, SA_RESTART);
     install(SIGWINCH, on_resize, SA_RESTART);
@@ -131,9 +140,13 @@ void set_interrupt_notice(void (*write_notice)()) { interrupt_notice = write_not
 
 void set_terminal_redraw(void (*redraw)()) { terminal_redraw = redraw; }
 
-void note_interrupt() { interrupt_arrived = 1; }
+void note_interrupt() {
+    interrupt_arrived = 1;
+    wake_waits();
+}
 
 void check_interrupt() {
+    empty_wake_pipe();  // first: a signal that comes after this leaves its byte for the next wait
     if (ending_signal) exit_on_signal(ending_signal);
     if (interrupt_arrived) end_on_interrupt();
     if (terminal_changed) {

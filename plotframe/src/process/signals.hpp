@@ -6,16 +6,17 @@
 //         set_interrupt_notice(&write_notice);    // the console's "^C" and line end
 //         set_terminal_redraw(&draw_again);       // the console's text screen, drawn whole
 //         check_interrupt();                      // at every read and write
-// Ctrl-C arrives as SIGINT; it is noted and acted on at the next check (an interrupted wait
-// for input returns at once for that): the notice is written and the program ends with status
-// 255. SIGTERM, SIGHUP and SIGQUIT are noted the same way; then the program is
-// finished as on any exit (an open chart written, the terminal restored) and ended by the
-// signal itself. A program that does not reach a check within half a second of such a signal
-// is blocked somewhere it cannot act (inside a window library on a display that does not
-// answer): it is then ended from a timer's handler, its terminal restored, with status 255 or
-// by the signal, and without the steps of the exit path. A signal that comes while the program
-// ends on its own (the end of its input at the same moment) is not lost either: once the exit
-// path has finished, the program ends as that signal ends it.
+// Ctrl-C arrives as SIGINT; it is noted and acted on at the next check (every wait for input, and a
+// waiting chart, returns at once for that, whenever the signal comes: the handlers wake them
+// through the wake pipe, wake_pipe.hpp, which the check empties): the notice is written and the
+// program ends with status 255. SIGTERM, SIGHUP and SIGQUIT are noted the same way; then the
+// program is finished as on any exit (an open chart written, the terminal restored) and ended by
+// the signal itself. A program that does not reach a check within half a second of such a signal is
+// blocked somewhere it cannot act (inside a window library on a display that does not answer): it
+// is then ended from a timer's handler, its terminal restored, with status 255 or by the signal,
+// and without the steps of the exit path. A signal that comes while the program ends on its own
+// (the end of its input at the same moment) is not lost either: once the exit path has finished,
+// the program ends as that signal ends it.
 // Ctrl-Z (SIGTSTP) gives the terminal its settings from before the program and stops it; once
 // continued (SIGCONT) the program's terminal mode comes back, and at the next check the text
 // screen is drawn again whole, as it is after the terminal has changed its size (SIGWINCH).

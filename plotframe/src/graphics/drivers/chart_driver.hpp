@@ -4,7 +4,7 @@
 // Usage:  std::unique_ptr<ChartDriver> driver = open_window_driver({"freqchar", canvas});
 //         if (!driver) ...;                       // not available here: try the next driver
 //         driver->show();                         // the canvas as it is now
-//         while (driver->wait(STDIN_FILENO, 1000) == ChartEvent::timeout) check_interrupt();
+//         while (driver->wait(STDIN_FILENO, -1) == ChartEvent::timeout) check_interrupt();
 //         std::string why;  if (!driver->close(why)) report(why);
 // The graphics screen (graph.cpp) owns the canvas and picks a driver from its build's table
 // (chart_drivers.hpp); a driver only reads the canvas. Adding a driver is a file with an opener
@@ -34,7 +34,8 @@ public:
     virtual bool takes_enter() const = 0;
     virtual void show() = 0;  // draws the canvas as it is now
     // Waits up to timeout_ms (< 0: no limit) for Enter in the chart or input on watch_fd (< 0:
-    // none); a signal ends the wait at once with timeout, so the caller can look at its flags.
+    // none); a signal ends the wait at once with timeout, so the caller can look at its flags,
+    // also one that came just before the wait began (the wait watches wake_descriptor()).
     virtual ChartEvent wait(int watch_fd, int timeout_ms) = 0;
     // CloseGraph: the chart is done with (a file written, a window closed, a terminal picture
     // left behind with the cursor below it).

@@ -16,6 +16,7 @@
 
 #include "graphics/drivers/terminal_image.hpp"
 #include "process/platform.hpp"
+#include "process/wake_pipe.hpp"
 
 extern char** environ;
 
@@ -159,11 +160,13 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
     if (write_standard_output(queries)) {
         // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
-        // whatever reads the terminal next, the shell after the program.
+        // whatever reads the terminal next, the shell after the program. Its flag stays for the
+        // check after the wait; its byte in the wake pipe goes, or every wait would end at once.
         while (!reader.answers().answered) {
             const InputReadiness readiness = wait_for_input(milliseconds_left(deadline));
             if (readiness == InputReadiness::interrupted) {
                 reader.answers().interrupted = true;
+                empty_wake_pipe();
                 continue;
             }
             if (readiness == InputReadiness::timeout) break;
@@ -171,6 +174,7 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
             const long n = read_input(bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) {
                 reader.answers().interrupted = true;
+                empty_wake_pipe();
                 continue;
             }
             if (n <= 0) break;  // the terminal has gone

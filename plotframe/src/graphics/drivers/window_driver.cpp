@@ -27,6 +27,7 @@
 #include "graphics/drivers/loaded_library.hpp"
 #include "graphics/drivers/png_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "process/wake_pipe.hpp"
 
 namespace {
 
@@ -337,9 +338,10 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
             continue;  // drawing talks to the server, which may have sent events meanwhile
         }
 
-        // Then sleep until the display or the descriptor has something, a signal comes, or the
-        // time is up. SDL's queue is empty now; what is left in the client library's queue is
-        // pumped first, as its socket no longer shows it.
+        // Then sleep until the display or the descriptor has something, a signal comes (also one
+        // that came before the sleep: the wake pipe holds it), or the time is up. SDL's queue is
+        // empty now; what is left in the client library's queue is pumped first, as its socket no
+        // longer shows it.
         const DisplaySocket& display = sdl_->display;
         if (display.events_waiting()) continue;
         int sleep_ms = display.longest_sleep_ms;
@@ -348,9 +350,11 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
             if (left <= 0) return ChartEvent::timeout;
             sleep_ms = int(sleep_ms < 0 ? left : std::min<decltype(left)>(left, sleep_ms));
         }
-        pollfd watched[] = {{watch_fd, POLLIN, 0}, {display.fd, POLLIN, 0}};  // poll() skips a descriptor < 0
-        int ready = ::poll(watched, 2, sleep_ms);
+        pollfd watched[] = {{watch_fd, POLLIN, 0}, {display.fd, POLLIN, 0},
+                            {wake_descriptor(), POLLIN, 0}};  // poll() skips a descriptor < 0
+        int ready = ::poll(watched, 3, sleep_ms);
         if (ready < 0 && errno == EINTR) return ChartEvent::timeout;  // a signal: let the caller look
+        if (ready > 0 && watched[2].revents != 0) return ChartEvent::timeout;  // the same, for the caller to empty
         if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return ChartEvent::input_ready;
     }
 }

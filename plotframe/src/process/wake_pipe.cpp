@@ -1,0 +1,42 @@
+#include "process/wake_pipe.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+int read_end = -1;
+int write_end = -1;
+// Set by a handler once its byte is in the pipe; the program is one thread, so a handler runs
+// whole between two steps of the code it interrupts.
+volatile sig_atomic_t written = 0;
+}  // namespace
+
+void open_wake_pipe() {
+    if (read_end >= 0) return;
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;  // waits then rely on EINTR alone
+    read_end = ends[0];
+    write_end = ends[1];
+}
+
+void wake_waits() {
+    if (write_end < 0) return;
+    const int saved_errno = errno;
+    const char byte = 0;
+    (void)!::write(write_end, &byte, 1);  // a full pipe (EAGAIN) is readable already
+    written = 1;
+    errno = saved_errno;
+}
+
+int wake_descriptor() { return read_end; }
+
+void empty_wake_pipe() {
+    if (!written) return;
+    written = 0;
+    char bytes[64];
+    while (::read(read_end, bytes, sizeof bytes) > 0) {
+    }
+}
