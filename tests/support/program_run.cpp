@@ -83,7 +83,8 @@ const std::filesystem::path& process_folder() {
     // Never destroyed: the removal at exit needs it after the statics have gone.
     static const auto* folder = [] {
         std::string name = (std::filesystem::temp_directory_path() / "acs-tests-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", name, std::error_code(errno, std::generic_category()));
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::filesystem::filesystem_error("mkdtemp", name, std::error_code(errno, std::generic_category()));
         std::filesystem::permissions(name, std::filesystem::perms(0755));
         return new std::filesystem::path(name);
     }();
