@@ -69,6 +69,7 @@
     terminal.pending = [];
     if (terminal.wantsFocus) focusTerminal();
     if (run && run.chartShown) describeChart(run.name);
+    if (run && run.chartOpen) revealChart();  // the terminal's rows may have moved it
   }
 
   // Once the first chart is on the screen, or soon in any case (a hidden page has no frames).
@@ -103,12 +104,33 @@
     requestAnimationFrame(() => { fitting = false; fitTerminal(); });
   });
 
+  // What the program writes, gathered and handed to the terminal once it waits: a key echoed
+  // (or a bell rung) for each of a long link's bytes is one write, not a million.
+  const output = { bytes: new Uint8Array(4096), length: 0, flushing: false };
   function writeToTerminal(bytes) {
+    if (output.length + bytes.length > output.bytes.length) {
+      const larger = new Uint8Array(2 * Math.max(output.bytes.length, output.length + bytes.length));
+      larger.set(output.bytes.subarray(0, output.length));
+      output.bytes = larger;
+    }
+    output.bytes.set(bytes, output.length);
+    output.length += bytes.length;
+    if (!output.flushing) {
+      output.flushing = true;
+      queueMicrotask(flushOutput);
+    }
+  }
+  function flushOutput() {
+    output.flushing = false;
+    if (output.length === 0) return;
+    const bytes = output.bytes.slice(0, output.length);
+    output.length = 0;
     if (terminal.term) terminal.term.write(bytes);
     else terminal.pending.push(bytes);
   }
 
   function resetTerminal() {
+    output.length = 0;
     if (terminal.term) terminal.term.reset();
     else terminal.pending = [];
   }
@@ -248,9 +270,13 @@
 
   // The canvas's size in device pixels follows its size on the page.
   const chartSize = new ResizeObserver(([entry]) => {
+    // The browser's own count where it has one that agrees with the ratio (an emulated device
+    // scale gives CSS pixels there).
     const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    const width = device ? device.inlineSize : Math.round(entry.contentRect.width * devicePixelRatio);
-    const height = device ? device.blockSize : Math.round(entry.contentRect.height * devicePixelRatio);
+    const estimate = (length) => Math.round(length * devicePixelRatio);
+    const agrees = device && Math.abs(device.inlineSize - estimate(entry.contentRect.width)) <= 1;
+    const width = agrees ? device.inlineSize : estimate(entry.contentRect.width);
+    const height = agrees ? device.blockSize : estimate(entry.contentRect.height);
     if (width > 0 && height > 0 && (width !== chart.width || height !== chart.height)) {
       chart.width = width;
       chart.height = height;
@@ -270,9 +296,10 @@
     const rect = chart.getBoundingClientRect();
     const top = rect.top - (view ? view.offsetTop : 0);
     const height = view ? view.height : window.innerHeight;
+    const margin = Math.max(0, Math.min(8, (height - rect.height) / 2));
     let by = 0;
     if (top < 0 || rect.height > height) by = top;
-    else if (top + rect.height > height) by = top + rect.height - height;
+    else if (top + rect.height > height) by = top + rect.height - height + margin;
     if (by !== 0) window.scrollBy({ top: by, behavior: 'instant' });
   }
 
@@ -336,7 +363,7 @@
     }
 
     take(size) {  // at most size bytes
-      if (this.length === 0) return new Uint8Array(0);
+      if (this.length === 0) return ByteQueue.none;
       const piece = this.pieces[this.first];
       const taken = piece.subarray(this.offset, Math.min(piece.length, this.offset + size));
       this.offset += taken.length;
@@ -350,6 +377,8 @@
     }
   }
 
+  ByteQueue.none = new Uint8Array(0);
+
   // One run of one program: what the program sees as its terminal and its chart.
   class Run {
     constructor(name) {
@@ -360,6 +389,7 @@
       this.chartOpen = false;
       this.chartShown = false;       // a chart of this run is on the page (Save PNG saves it)
       this.chartEnter = false;       // a click on the open chart, not yet taken
+      this.drawing = false;          // its pixels are to be drawn
       this.status = null;            // the exit status once the program has ended
       this.stopped = false;          // replaced by another run: the program is never resumed
       this.module = null;
@@ -401,22 +431,34 @@
       writeToTerminal(bytes);
     }
 
-    showChart(rgba, width, height) {
+    // The chart is open (again: the program shows it before each key it reads); its pixels are
+    // drawn once the program waits.
+    showChart() {
       if (this.stopped) return;
-      sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
-      drawChart();
-      if (!this.chartOpen) {
-        this.chartOpen = true;
-        this.chartShown = true;
-        this.chartEnter = false;
-        chart.classList.remove('closed');
-        saveButton.disabled = false;
-        chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
-        describeChart(this.name);
-        requestAnimationFrame(revealChart);
-        if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
-        pageState.chartsShown += 1;
+      if (!this.drawing) {
+        this.drawing = true;
+        queueMicrotask(() => this.drawChart());
       }
+      if (this.chartOpen) return;
+      this.chartOpen = true;
+      this.chartShown = true;
+      this.chartEnter = false;
+      chart.classList.remove('closed');
+      saveButton.disabled = false;
+      chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
+      describeChart(this.name);
+      requestAnimationFrame(revealChart);
+      pageState.chartsShown += 1;
+    }
+
+    drawChart() {
+      this.drawing = false;
+      if (this.stopped) return;
+      const pixels = this.module._web_chart_pixels();
+      const rgba = new Uint8ClampedArray(this.module.HEAPU8.buffer, pixels, chartSource.width * chartSource.height * 4);
+      sourceContext.putImageData(new ImageData(rgba, chartSource.width, chartSource.height), 0, 0);
+      drawChart();
+      if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
     }
 
     takeChartEnter() {
@@ -453,6 +495,7 @@
     ended(status) {
       if (this.stopped) return;
       this.status = status;
+      pageState.endedMs = performance.now();
       this.closeChart();
       showEnd(`${this.name} ended with exit status ${status}`, statusMeanings[status]);
     }
@@ -507,6 +550,8 @@
   // What the page shows of itself, for whoever looks (the browser tests, the benchmark).
   const pageState = {
     firstChartMs: null,  // performance.now() when the first chart was drawn
+    startedMs: null,     // when the last run started, and when it ended
+    endedMs: null,
     chartsShown: 0,
     saved: [],           // names of the PNG files offered for download
     get program() { return run ? run.name : null; },
@@ -544,6 +589,8 @@
     if (run) run.stop();
     const thisRun = new Run(name);
     run = thisRun;
+    pageState.startedMs = performance.now();
+    pageState.endedMs = null;
     terminal.typed = (bytes) => thisRun.typed(bytes);
     resetTerminal();
     clearChart();
