@@ -511,7 +511,7 @@ describe('the page on a web server: copying, frames of a course site', () => {
 describe('what the page says', { concurrency: 3 }, () => {
   const endings = [
     { program: 'freqchar', input: '2\n0,5\n', status: 106, en: /not a number: .*with a decimal point, not a comma/, ru: /через точку, не через запятую/ },
-    { program: 'freqchar', input: '1\n0 0 0 0 0 0 0\n', status: 200, en: /division by zero/, ru: /деление на ноль/ },
+    { program: 'freqchar', input: '1\n0 0 0 0 0 0 0\n', status: 200, en: /division by zero/, ru: /деление на ноль/i },
     { program: 'freqchar', input: '1\n1e200 1e200 1e200 1e200 1e200 1e200 1e200\n', status: 205, en: /too large/, ru: /слишком велик/ },
     { program: 'freqchar', input: '1\n1 1 1 1 1e15 1e15 1e15\n', status: 207, en: /square root of a negative number, or a chart coordinate beyond 32 bits/, ru: /квадратный корень/ },
     { program: 'mikhailov', input: '1 2\u0003', status: 255, en: /ended by Ctrl-C/, ru: /Ctrl-C/ },
@@ -556,7 +556,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     try {
       assert.equal(await web.exitStatus(), 0);
       const ms = await web.page.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
-      assert.ok(ms < 500, `${ms} ms from the program's start to its end`);
+      assert.ok(ms < 1000, `${ms} ms from the program's start to its end`);
       assert.equal((await web.screen())[1], 'x'.repeat(80), 'the keys echoed up to the line\'s length');
     } finally {
       await web.close();

@@ -16,6 +16,7 @@
 // module in base64, and <script id="xterm-source">, xterm.js as text that defines Terminal.
 (() => {
   'use strict';
+  const scriptMs = performance.now();
 
   const chart = document.getElementById('chart');
   const chartDescription = document.getElementById('chart-description');
@@ -70,6 +71,7 @@
     if (terminal.wantsFocus) focusTerminal();
     if (run && run.chartShown) describeChart(run.name);
     if (run && run.chartOpen) revealChart();  // the terminal's rows may have moved it
+    pageState.terminalMs = performance.now();
   }
 
   // Once the first chart is on the screen, or soon in any case (a hidden page has no frames).
@@ -335,6 +337,7 @@
     if (!compiled.has(name)) {
       const base64 = document.getElementById('wasm-' + name).textContent.trim();
       compiled.set(name, new WebAssembly.Module(bytesOfBase64(base64)));
+      if (pageState.compiledMs === null) pageState.compiledMs = performance.now();
     }
     return compiled.get(name);
   }
@@ -549,7 +552,10 @@
 
   // What the page shows of itself, for whoever looks (the browser tests, the benchmark).
   const pageState = {
-    firstChartMs: null,  // performance.now() when the first chart was drawn
+    scriptMs,            // performance.now() when this script began
+    compiledMs: null,    // when the first module was compiled
+    firstChartMs: null,  // when the first chart was drawn
+    terminalMs: null,    // when the terminal was there
     startedMs: null,     // when the last run started, and when it ended
     endedMs: null,
     chartsShown: 0,
