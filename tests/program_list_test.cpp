@@ -1,7 +1,7 @@
 // The list of programs (PLOTFRAME_PROGRAMS in the top-level CMakeLists.txt, written by the build
-// to programs.tsv) against what each program of it needs beside its own folder: its manual page,
-// which names the others; its place in the benchmark (an input, a floor that writes the
-// program's own chart, the peers' scripts and points). A program added to the list without them,
+// to programs.tsv) against what each program of it needs beside its own folder: its row in the
+// README's table; its manual page, which names the others; its place in the benchmark (an
+// input, a floor that writes the program's own chart, the peers' scripts and points). A program added to the list without them,
 // or one of them lost, fails here. The package (scripts/test-package) and the web page
 // (tests/web/page_test.mjs) check their own against the same list.
 #include <gtest/gtest.h>
@@ -67,6 +67,14 @@ class EachListedProgram : public testing::TestWithParam<ListedProgram> {};
 
 TEST_P(EachListedProgram, is_built) {
     EXPECT_TRUE(fs::is_regular_file(program_path(GetParam().name))) << program_path(GetParam().name);
+}
+
+// The README's table of the programs says what each shows in the words the page uses.
+TEST_P(EachListedProgram, is_in_the_readme_s_table_with_its_purpose) {
+    const ListedProgram& program = GetParam();
+    const std::string readme = file_text(source / "README.md");
+    EXPECT_NE(readme.find("\n| `" + program.name + "` | " + program.purpose + " | "), std::string::npos)
+        << "README.md has no row \"| `" << program.name << "` | " << program.purpose << " | ...\"";
 }
 
 // The page as the package installs it, joined from its source and the shared sections: it names
