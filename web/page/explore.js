@@ -6,7 +6,7 @@
 //
 // The page (page.js) tells the explorer what each run does through the hooks below, and gives it
 // rerun(name, input) to start a run of its own. What the program read is taken from its echo:
-// the lines the line editor ended with Enter (stream 3, page_write in web_platform.cpp), grouped
+// the lines the line editor ended with Enter (stream 3, page_write in plotframe/src/platform/web/page_console_io.cpp), grouped
 // by the program's outputs between them, as its dialogue reads them (dialogues below). The page
 // computes nothing of the chart: every verdict and every error is the program's own, and a
 // run-time error 106 marks the field on the line the program was reading.
