@@ -80,6 +80,10 @@ describe('mikhailov', () => {
       assert.deepEqual(addressNumbers(web), ['1', '2', '3', '4']);
       assert.equal(await web.page.evaluate(() => history.length), historyLength, 'a change adds no history entry');
       assert.equal(await web.page.textContent('.explore-announce'), 'The chart is shown.');
+      await web.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+      await web.page.getByRole('button', { name: 'Copy link' }).click();
+      await web.page.waitForFunction(() => document.querySelector('.explore-announce').textContent === 'The link is copied.');
+      assert.equal(await web.page.evaluate(() => navigator.clipboard.readText()), web.page.url());
 
       await web.page.reload();
       await web.page.waitForFunction(() => window.plotframePage && window.plotframePage.chartsShown === 1);

@@ -6,10 +6,11 @@
 //
 // The page (page.js) tells the explorer what each run does through the hooks below, and gives it
 // rerun(name, input) to start a run of its own. What the program read is taken from its echo:
-// the lines the line editor ended with Enter (stream 3, page_write in plotframe/src/platform/web/page_console_io.cpp), grouped
-// by the program's outputs between them, as its dialogue reads them (dialogues below). The page
-// computes nothing of the chart: every verdict and every error is the program's own, and a
-// run-time error 106 marks the field on the line the program was reading.
+// the lines the line editor ended with Enter (stream 3, page_write in
+// plotframe/src/platform/web/page_console_io.cpp), grouped by the program's outputs between
+// them, as its dialogue reads them (dialogues below). The page computes nothing of the chart:
+// every verdict and every error is the program's own, and a run-time error 106 marks the field
+// on the line the program was reading.
 // Usage:  const explorer = createExplorer({ chart, rerun, clearChart });
 //         explorer.runStarted(name, own); explorer.programWrote(stream, bytes);
 //         explorer.chartShown(rgba); explorer.programWaits(chartOpen); explorer.runEnded(status);
@@ -185,6 +186,7 @@ const createExplorer = (() => {
         slider.type = 'range';
         slider.id = id + '-slider';
         slider.setAttribute('aria-label', `${fieldName}, slider`);
+        slider.setAttribute('aria-describedby', id + '-meaning');
         const meaning = document.createElement('span');
         meaning.id = id + '-meaning';
         meaning.className = 'explore-meaning';
@@ -383,24 +385,23 @@ const createExplorer = (() => {
     return {
       // A run begins: its own (the fields' input) or the page's (a link, a program's choice).
       runStarted(name, own) {
-        if (!own) {
-          if (run && run.own === true) inFlight = false;
-          pendingChange = null;
-          run = newRun(name, false, null);
-          why.hidden = true;
-          ghost.hidden = true;
-          if (name !== program) previousChart = null;
-        }
-        panel.hidden = !(name in dialogues) && !fixedSystem.has(name);
-        fieldList.hidden = !(name in dialogues);
-        controls.hidden = !(name in dialogues);
-        if (fixedSystem.has(name)) {
-          note.textContent = `${name} shows one fixed system and reads no numbers: it has nothing to explore.`;
-        } else {
-          note.textContent = 'Change a number (type it, the arrow keys or the wheel for a step of its last ' +
-            'digit, or the slider) and the program runs again with it.';
-          if (name !== program) panel.hidden = true;  // until the program has read its numbers
-        }
+        if (own) return;
+        inFlight = false;
+        pendingChange = null;
+        run = newRun(name, false, null);
+        why.hidden = true;
+        ghost.hidden = true;
+        if (name !== program) previousChart = null;
+        // The fields come back once this run has read its numbers; a fixed system says why it
+        // has none.
+        const fixed = fixedSystem.has(name);
+        panel.hidden = !fixed;
+        fieldList.hidden = fixed;
+        controls.hidden = fixed;
+        note.textContent = fixed
+          ? `${name} shows one fixed system and reads no numbers: it has nothing to explore.`
+          : 'Change a number (type it, the arrow keys or the wheel for a step of its last digit, or the ' +
+            'slider) and the program runs again with it.';
       },
 
       // What the program writes: stream 3 is the echo of the line being typed.
