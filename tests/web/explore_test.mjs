@@ -96,7 +96,7 @@ describe('mikhailov', () => {
     }
   });
 
-  test('typed by hand: the fields hold the set entered last; the arrow keys step the last digit', async () => {
+  test('typed by hand: the fields hold the set entered last; the arrow keys and the wheel step the last digit', async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
       assert.equal(await web.page.locator('.explore').isVisible(), false, 'no fields before the numbers are read');
@@ -120,6 +120,13 @@ describe('mikhailov', () => {
       await settled(web);
       assert.deepEqual(await fieldValues(web), ['1', '2.03', '3', '2']);
       await expectNativeChart(web, 'mikhailov', [1, 2.03, 3, 2]);
+      const a0 = web.page.getByLabel('A0', { exact: true });
+      await a0.focus();
+      await a0.hover();
+      await web.page.mouse.wheel(0, -100);  // the wheel up: one step up
+      await settled(web);
+      assert.deepEqual(await fieldValues(web), ['2', '2.03', '3', '2']);
+      await expectNativeChart(web, 'mikhailov', [2, 2.03, 3, 2]);
       assert.deepEqual(web.errors, []);
     } finally {
       await web.close();
@@ -171,7 +178,7 @@ describe('freqchar', () => {
       await settled(web);
       const lines = await web.page.locator('.explore-why p').allTextContents();
       assert.match(lines[0], /^Runtime error 106 at freqchar\/main\.cpp:\d+\.$/);
-      assert.equal(lines[1], 'a field does not hold a number: A2');
+      assert.equal(lines[1], 'A2 is not a number');
       const marked = await web.page.evaluate(() =>
         [...document.querySelectorAll('.explore input[aria-invalid="true"]')].map((field) => field.id));
       assert.deepEqual(marked, ['explore-A2']);

@@ -42,11 +42,10 @@ const createExplorer = (() => {
       sliders: {},
     },
   };
-  const fixedSystem = new Set(['transient', 'ampphase']);
 
   // What a run-time error means, by its number (the exit status).
   const errorMeanings = {
-    106: 'a field does not hold a number',
+    106: 'the input holds something that is not a number',
     200: 'division by zero',
     205: 'a result too large for a double',
     207: 'the square root of a negative number, or a chart coordinate beyond 32 bits',
@@ -63,12 +62,13 @@ const createExplorer = (() => {
     const decimals = fraction.length;
     const mantissa = Number(`${sign}${whole || '0'}.${fraction || '0'}`) + direction * 10 ** -decimals;
     let digits = mantissa.toFixed(decimals);
+    if (Number(digits) === 0) digits = digits.replace('-', '');  // 0.1 - 0.1 is 0.0, not -0.0
     if (point && decimals === 0) digits += '.';
-    return (digits === '-0' ? '0' : digits) + exponent;
+    return digits + exponent;
   }
 
-  // A slider around a value: from 0 to twice it (-1 to 1 around 0), in about a hundred steps of
-  // a round size.
+  // A slider around a value: from 0 to twice it (-1 to 1 around 0), in a hundred to a thousand
+  // steps of a round size (a power of ten).
   function sliderAround(value) {
     const half = Math.abs(value) || 1;
     const step = 10 ** Math.floor(Math.log10(half / 50));
@@ -394,7 +394,7 @@ const createExplorer = (() => {
         if (name !== program) previousChart = null;
         // The fields come back once this run has read its numbers; a fixed system says why it
         // has none.
-        const fixed = fixedSystem.has(name);
+        const fixed = !(name in dialogues);
         panel.hidden = !fixed;
         fieldList.hidden = fixed;
         controls.hidden = fixed;
@@ -464,7 +464,7 @@ const createExplorer = (() => {
         if (status in errorMeanings && !run.chart) {
           const message = run.output.split(/\r?\n/).filter((line) => line.trim() !== '').pop() || `Runtime error ${status}`;
           const field = (run.own && status === 106 && fields[run.lineCount - 1]) || null;
-          const meaning = errorMeanings[status] + (field ? `: ${field.name}` : '');
+          const meaning = field ? `${field.name} is not a number` : errorMeanings[status];
           showWhy([message, meaning]);
           if (field) markField(field, meaning);
         }
