@@ -249,13 +249,13 @@ const createExplorer = (() => {
       markField(null);
     }
 
-    function markField(marked, why) {
+    function markField(marked, reason) {
       for (const field of fields) {
         const bad = field === marked;
         field.row.classList.toggle('explore-marked', bad);
         if (bad) field.input.setAttribute('aria-invalid', 'true');
         else field.input.removeAttribute('aria-invalid');
-        field.input.title = bad ? why : '';
+        field.input.title = bad ? reason : '';
       }
     }
 

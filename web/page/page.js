@@ -8,9 +8,9 @@
 // types the given text into it, line ends as Enter; the rest is typed by hand.
 // The explore fields (explore.js) are told what each run does: its start, what it writes, its
 // chart, its waits for input and its end; they start runs of their own with an edited input.
-// Globals it needs: Terminal (xterm.js), createExplorer (explore.js), programFactories (each program's module factory), programs and
-// terminalColours (from the page's assembly), and a <script id="wasm-NAME"> per program
-// holding its module in base64.
+// Globals it needs: Terminal (xterm.js), createExplorer (explore.js), programFactories (each
+// program's module factory), programs and terminalColours (from the page's assembly), and a
+// <script id="wasm-NAME"> per program holding its module in base64.
 (() => {
   'use strict';
 
@@ -80,7 +80,7 @@
     waitFor(timeoutMs, chartToo) {
       if (this.stopped) return new Promise(() => {});
       if (this.queue.length > 0 || (chartToo && this.chartEnter)) return Promise.resolve();
-      explorer.programWaits(this.chartOpen);  // the program has read its input
+      explorer.programWaits(this.chartOpen);  // the program has read all its input
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
