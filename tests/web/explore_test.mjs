@@ -194,6 +194,37 @@ describe('freqchar', () => {
     }
   });
 
+  // The arithmetic faults, each with the meaning the page gives it; no field is marked, as the
+  // program has read them all. Zero coefficients of the denominator: D = 0 at w = 0.01. B3 = 1e12:
+  // R near 1e12 at w = 0, 100·R beyond 32 bits. B3 = 1e307: 100·R beyond the range of a double.
+  const faults = [
+    { numbers: ['2', '0', '0', '0', '0', '0.3', '0.7', '1'], status: 200, meaning: 'division by zero' },
+    {
+      numbers: ['2', '0.5', '1.5', '2', '1', '0.3', '0.7', '1e12'], status: 207,
+      meaning: 'the square root of a negative number, or a chart coordinate beyond 32 bits',
+    },
+    { numbers: ['2', '0.5', '1.5', '2', '1', '0.3', '0.7', '1e307'], status: 205, meaning: 'a result too large for a double' },
+  ];
+  test('run-time errors 200, 207 and 205 stand where the chart was, with their meaning', async () => {
+    const web = await WebRun.open(browser, pageUrl(link));
+    try {
+      const names = ['choice', 'A0', 'A1', 'A2', 'A3', 'B1', 'B2', 'B3'];
+      for (const fault of faults) {
+        const now = await fieldValues(web);
+        for (const [k, value] of fault.numbers.entries()) if (now[k] !== value) await change(web, names[k], value);
+        assert.equal(await web.exitStatus(), fault.status);
+        const lines = await web.page.locator('.explore-why p').allTextContents();
+        assert.match(lines[0], new RegExp(`^Runtime error ${fault.status} at freqchar/main\\.cpp:\\d+\\.$`));
+        assert.equal(lines[1], fault.meaning);
+        assert.equal(await web.page.locator('.explore input[aria-invalid]').count(), 0);
+        assert.equal(await web.page.textContent('.explore-announce'), lines.join(' '));
+      }
+      assert.deepEqual(web.errors, []);
+    } finally {
+      await web.close();
+    }
+  });
+
   test('the faint copy of the previous chart is the page\'s drawing only: the chart stays exact', async () => {
     const web = await WebRun.open(browser, pageUrl(link));
     try {
