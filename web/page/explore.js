@@ -406,7 +406,7 @@ const createExplorer = (() => {
 
       // What the program writes: stream 3 is the echo of the line being typed.
       programWrote(stream, bytes) {
-        if (!run || bytes.length === 0) return;  // a flush with nothing to write
+        if (!run || !(run.name in dialogues) || bytes.length === 0) return;  // empty: a flush
         const text = run.decoder.decode(bytes, { stream: true });
         if (stream !== 3) {
           closeGroup();
