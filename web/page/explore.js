@@ -30,15 +30,16 @@ const createExplorer = (() => {
       repeats: false,
       meanings: {
         choice: 'the system: 1 closed, 2 open (the title only)',
-        A0: 'denominator, s³', A1: 'denominator, s²', A2: 'denominator, s', A3: 'denominator, constant term',
-        B1: 'numerator, s²', B2: 'numerator, s', B3: 'numerator, constant term',
+        A0: 'of s³ in the denominator', A1: 'of s² in the denominator', A2: 'of s in the denominator',
+        A3: 'the constant term of the denominator',
+        B1: 'of s² in the numerator', B2: 'of s in the numerator', B3: 'the constant term of the numerator',
       },
       sliders: { choice: { min: 1, max: 2, step: 1 } },
     },
     mikhailov: {
       groups: [['A0', 'A1', 'A2', 'A3'], []],  // then the reply to "again?" after a set that fails
       repeats: true,
-      meanings: { A0: 's³', A1: 's²', A2: 's', A3: 'constant term' },
+      meanings: { A0: 'of s³', A1: 'of s²', A2: 'of s', A3: 'the constant term' },
       sliders: {},
     },
   };
