@@ -13,7 +13,8 @@
 // on the line the program was reading.
 // Usage:  const explorer = createExplorer({ chart, rerun, clearChart });
 //         explorer.runStarted(name, own); explorer.programWrote(stream, bytes);
-//         explorer.chartShown(rgba); explorer.programWaits(chartOpen); explorer.runEnded(status);
+//         explorer.chartShown(rgba, width, height); explorer.programWaits(chartOpen);
+//         explorer.runEnded(status);
 //         window.plotframeExplore: its figures (busy, chartsShown, changeToChartMs).
 // Limits: one field holds one number (blanks separate numbers, so a field drops them); an empty
 // field starts no run. A change made while a run is on its way waits for it; changes that come
@@ -85,8 +86,6 @@ const createExplorer = (() => {
     // Over the chart: the faint copy of the previous chart, and why there is no chart.
     const ghost = document.createElement('canvas');
     ghost.className = 'explore-ghost';
-    ghost.width = chart.width;
-    ghost.height = chart.height;
     ghost.hidden = true;
     ghost.setAttribute('aria-hidden', 'true');
     const why = document.createElement('div');
@@ -352,15 +351,17 @@ const createExplorer = (() => {
       return dialogue.groups[k % dialogue.groups.length].length > 0;
     }
 
-    function drawGhost(rgba) {
-      ghost.hidden = !ghostToggle.checked || !previousChart;
+    function drawGhost(rgba, width, height) {
+      ghost.hidden = !ghostToggle.checked || !previousChart || previousChart.length !== rgba.length;
       if (ghost.hidden) return;
       const now = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length / 4);
       const before = new Uint32Array(previousChart.buffer, previousChart.byteOffset, previousChart.length / 4);
       const counts = new Map();  // the background: the commonest colour of the new chart
       for (let k = 0; k < now.length; k += 7) counts.set(now[k], (counts.get(now[k]) || 0) + 1);
       const background = [...counts].reduce((a, b) => (b[1] > a[1] ? b : a))[0];
-      const image = new ImageData(ghost.width, ghost.height);
+      ghost.width = width;
+      ghost.height = height;
+      const image = new ImageData(width, height);
       const out = new Uint32Array(image.data.buffer);
       const faint = new Uint8Array([0, 0, 0, 110]);  // alpha of the copy, in the top byte
       const alpha = new Uint32Array(faint.buffer)[0];
@@ -429,15 +430,15 @@ const createExplorer = (() => {
         }
       },
 
-      // The chart of this run is on the page's canvas (rgba: its pixels).
-      chartShown(rgba) {
+      // The chart of this run is on the page (rgba: its width × height pixels).
+      chartShown(rgba, width, height) {
         if (!run || run.chart) return;
         run.chart = true;
         closeGroup();
         if (run.name in dialogues) {
           takeValuesRead();
           why.hidden = true;
-          drawGhost(rgba);
+          drawGhost(rgba, width, height);
           previousChart = rgba;
           if (run.changeMs !== null) stats.changeToChartMs.push(performance.now() - run.changeMs);
           stats.chartsShown += 1;

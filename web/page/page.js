@@ -113,7 +113,7 @@
         if (chart.getBoundingClientRect().bottom > innerHeight) chart.scrollIntoView({ block: 'nearest' });  // below the terminal
         if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
         pageState.chartsShown += 1;
-        explorer.chartShown(rgba);  // the chart changed
+        explorer.chartShown(rgba, width, height);  // the chart changed
       }
     }
 
