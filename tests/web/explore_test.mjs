@@ -100,11 +100,14 @@ describe('mikhailov', () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
       assert.equal(await web.page.locator('.explore').isVisible(), false, 'no fields before the numbers are read');
-      for (const line of ['1 1 1 2', 'Y', '1 2 3 1']) {
-        await web.type(line);
-        await web.press('Enter');
+      // The set that passes typed with a Tab between two numbers and a Backspace over a wrong one.
+      const keys = [['type', '1 1 1 2'], ['press', 'Enter'], ['type', 'Y'], ['press', 'Enter'], ['type', '1 2'],
+        ['press', 'Tab'], ['type', '3 9'], ['press', 'Backspace'], ['type', '1'], ['press', 'Enter']];
+      for (const [action, argument] of keys) {
         await web.idle();
+        await web[action](argument);
       }
+      await web.idle();
       assert.deepEqual(await fieldValues(web), ['1', '2', '3', '1']);
       assert.deepEqual(addressNumbers(web), ['1', '2', '3', '1']);
       await web.page.getByLabel('A3', { exact: true }).focus();

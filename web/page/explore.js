@@ -426,7 +426,7 @@ const createExplorer = (() => {
             run.line = [];
             run.cursor = 0;
             run.output = '';
-          } else if (c >= ' ') run.line[run.cursor++] = c;
+          } else if (c !== '\r' && c !== '\x07') run.line[run.cursor++] = c;  // not the bell; a tab is a key
         }
       },
 
