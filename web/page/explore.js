@@ -362,11 +362,12 @@ const createExplorer = (() => {
       ghost.width = width;
       ghost.height = height;
       const image = new ImageData(width, height);
-      const out = new Uint32Array(image.data.buffer);
-      const faint = new Uint8Array([0, 0, 0, 110]);  // alpha of the copy, in the top byte
-      const alpha = new Uint32Array(faint.buffer)[0];
-      for (let k = 0; k < now.length; ++k)
-        if (now[k] === background && before[k] !== background) out[k] = (before[k] & 0x00ffffff) | alpha;
+      const out = image.data;
+      for (let k = 0; k < now.length; ++k) {
+        if (now[k] !== background || before[k] === background) continue;  // transparent
+        out.set(previousChart.subarray(4 * k, 4 * k + 3), 4 * k);
+        out[4 * k + 3] = 110;  // faint
+      }
       ghost.getContext('2d').putImageData(image, 0, 0);
       place(ghost);
     }
