@@ -68,7 +68,7 @@ public:
             if (watch != WaitSource::none) {
                 switch (wait_for_input(0)) {
                     case InputReadiness::ready: return ChartEvent::input_ready;
-                    case InputReadiness::interrupted: return ChartEvent::timeout;  // the caller looks at its flags
+                    case InputReadiness::interrupted: return ChartEvent::signal;  // the caller looks at its flags
                     case InputReadiness::timeout: break;
                 }
             }

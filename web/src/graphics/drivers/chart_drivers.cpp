@@ -6,7 +6,8 @@
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"canvas", open_canvas_driver, true},  // the page's <canvas>
+    // The page's <canvas>.
+    {.name = "canvas", .open = opening_of<open_canvas_driver>, .in_turn = true, .by_name = true},
 };
 }  // namespace
 
