@@ -51,32 +51,14 @@ public:
 
     bool takes_enter() const override { return true; }
 
+    // Memory that runs out while the picture is made abandons this drawing of it; the chart is
+    // then reported as not shown.
     void show() override {
-        const std::span<const std::uint8_t> pixels = canvas_.scanlines();
-        if (std::ranges::equal(shown_, pixels)) return;  // on the screen already
-        shown_.assign(pixels.begin(), pixels.end());
-
-        int rows = 0;
-        std::string picture = this->picture(rows);
-        if (picture.empty()) return;
-        if (through_tmux_ && kind_ != PictureKind::text) picture = tmux_passthrough(picture);
-        std::string frame = "\r";
-        if (drawn_rows_ > 0)
-            frame += "\x1b[" + std::to_string(drawn_rows_) + "A";  // CUU: back to the top of the last picture
-        else
-            frame += std::string(std::size_t(rows), '\n') + "\x1b[" + std::to_string(rows) + "A";  // room below, then back up
-        if (kind_ == PictureKind::text) {
-            frame += picture;  // its rows end with CR LF
-        } else {
-            frame += "\x1b" "7";                                 // DECSC: the picture's top-left corner
-            frame += picture;                                    // the terminal may move the cursor
-            frame += "\x1b" "8";                                 // DECRC: back to that corner
-            frame += "\x1b[" + std::to_string(rows) + "B";     // CUD: the line below the picture
+        try {
+            draw();
+        } catch (const std::bad_alloc&) {
+            if (failure_.empty()) failure_ = std::string("the chart could not be shown: ") + std::strerror(ENOMEM);
         }
-        drawn_rows_ = rows;
-        flush_console_output();  // the dialogue's text comes first
-        if (!write_standard_output(frame) && failure_.empty())
-            failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
     // The keyboard is standard input (`watch` is it, or none once it has ended); its keys are
@@ -120,18 +102,42 @@ public:
     bool finish_at_exit(std::string& why) override { return report(why); }
 
 private:
+    // The picture, drawn where it was drawn before or below the cursor, when the canvas has
+    // changed since.
+    void draw() {
+        const std::span<const std::uint8_t> pixels = canvas_.scanlines();
+        if (std::ranges::equal(shown_, pixels)) return;  // on the screen already
+        shown_.assign(pixels.begin(), pixels.end());
+
+        int rows = 0;
+        std::string picture = this->picture(rows);
+        if (picture.empty()) return;
+        if (through_tmux_ && kind_ != PictureKind::text) picture = tmux_passthrough(picture);
+        std::string frame = "\r";
+        if (drawn_rows_ > 0)
+            frame += "\x1b[" + std::to_string(drawn_rows_) + "A";  // CUU: back to the top of the last picture
+        else
+            frame += std::string(std::size_t(rows), '\n') + "\x1b[" + std::to_string(rows) + "A";  // room below, then back up
+        if (kind_ == PictureKind::text) {
+            frame += picture;  // its rows end with CR LF
+        } else {
+            frame += "\x1b" "7";                                 // DECSC: the picture's top-left corner
+            frame += picture;                                    // the terminal may move the cursor
+            frame += "\x1b" "8";                                 // DECRC: back to that corner
+            frame += "\x1b[" + std::to_string(rows) + "B";     // CUD: the line below the picture
+        }
+        drawn_rows_ = rows;
+        flush_console_output();  // the dialogue's text comes first
+        if (!write_standard_output(frame) && failure_.empty())
+            failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
+    }
+
     // The picture's bytes and the rows of cells it covers.
     std::string picture(int& rows) {
         switch (kind_) {
         case PictureKind::kitty: {
             const ImageLayout layout = fit_kitty_cells(geometry_);
-            std::string png;
-            try {
-                png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
-            } catch (const std::bad_alloc&) {
-                failure_ = std::string("cannot encode the chart as PNG: ") + std::strerror(ENOMEM);
-                return {};
-            }
+            const std::string png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
             rows = layout.rows;
             return kitty_image(png, layout);
         }
