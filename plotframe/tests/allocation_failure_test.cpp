@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <regex>
-#include <sstream>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/png/png_file.hpp"
@@ -67,16 +67,15 @@ long allocations_of(Work work) {
     return allocations - before;
 }
 
-std::string contents_of(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+// As tests/support's files.hpp will have them once the test helpers are gathered there.
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
 }
 
@@ -116,8 +115,8 @@ TEST_F(AllocationFailure, a_png_file_is_reported_lost_and_the_old_one_stays) {
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(why, "cannot write " + path + ": Cannot allocate memory");
-        EXPECT_EQ(contents_of(path), old_chart);
-        EXPECT_EQ(names_in(folder_), std::vector<std::string>{"chart.png"});
+        EXPECT_EQ(file_text(path), old_chart);
+        EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
     }
 }
 
@@ -130,10 +129,10 @@ TEST_F(AllocationFailure, a_snapshot_is_reported_lost_and_leaves_no_file) {
         const SavedSnapshot saved = save_snapshot(canvas_, "test", keep_in_current_folder);
         ASSERT_TRUE(saved.saved) << saved.message;
     });
-    const std::vector<std::string> kept = names_in(folder_);
+    const std::set<std::string> kept = names_in(folder_);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(contents_of(folder_ / kept[0]), encode_png(canvas_, PngForm::view));
-    fs::remove(folder_ / kept[0]);
+    EXPECT_EQ(file_text(folder_ / *kept.begin()), encode_png(canvas_, PngForm::view));
+    fs::remove(folder_ / *kept.begin());
     const std::regex lost(R"(cannot write test-\d{8}-\d{6}\.png: Cannot allocate memory)");
     for (long n = 0; n < needed; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(needed));

@@ -337,8 +337,8 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
             continue;  // drawing talks to the server, which may have sent events meanwhile
         }
 
-        // Then sleep until the display or the watched source has something, a signal comes (also one
-        // that came before the sleep: the wake-up holds it), or the time is up. SDL's queue is
+        // Then sleep until the display or the watched source has something, a signal comes (also
+        // one that came before the sleep: the wake-up holds it), or the time is up. SDL's queue is
         // empty now; what is left in the client library's queue is pumped first, as its socket no
         // longer shows it.
         const DisplaySocket& display = sdl_->display;
