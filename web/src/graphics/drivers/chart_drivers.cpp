@@ -2,7 +2,7 @@
 // no windows there).
 #include "graphics/drivers/chart_drivers.hpp"
 
-#include "graphics/drivers/canvas_driver.hpp"
+#include "graphics/drivers/canvas/canvas_chart_driver.hpp"
 
 namespace {
 constexpr ChartDriverChoice table[] = {

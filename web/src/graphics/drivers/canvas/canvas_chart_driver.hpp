@@ -1,4 +1,4 @@
-// canvas_driver.hpp — the chart on the page's <canvas>: the browser build's one chart driver.
+// canvas_chart_driver.hpp — the chart on the page's <canvas>: the browser build's one chart driver.
 //
 // Usage:  std::unique_ptr<ChartDriver> driver = open_canvas_driver({"freqchar", canvas});
 //         driver->show();  while (driver->wait(standard_input_source(), 20) == ChartEvent::timeout) ...
