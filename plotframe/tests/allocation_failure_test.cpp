@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "files.hpp"
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
@@ -65,18 +66,6 @@ long allocations_of(Work work) {
     const long before = allocations;
     work();
     return allocations - before;
-}
-
-// As tests/support's files.hpp will have them once the test helpers are gathered there.
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
 }
 
 class AllocationFailure : public ::testing::Test {
