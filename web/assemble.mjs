@@ -5,11 +5,12 @@
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
 // The programs, what each shows and the numbers its dialogue reads come from the build's
 // programs.tsv (a line each: the name, a tab, the purpose, a tab, the answers it reads as a CMake
-// list, see the top-level CMakeLists.txt), the terminal's 16 colours from palette.json (written by palette_json from
-// palette.hpp). The modules' factories are the same script for every program when they import
-// the same functions; the page then holds it once.
-// Errors: a missing input, a list without programs, a palette of another form, or inlined text
-// that would end its <script> early: a message and exit status 1.
+// list, see the top-level CMakeLists.txt), the terminal's 16 colours from palette.json (written
+// by palette_json from palette.hpp). The modules' factories are the same script for every
+// program when they import the same functions; the page then holds it once.
+// Errors: a missing input, a list without programs, a program whose numbers share a name, a
+// palette of another form, or inlined text that would end its <script> early: a message and exit
+// status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
