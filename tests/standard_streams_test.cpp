@@ -109,6 +109,23 @@ TEST(ClosedOutputPipe, loses_the_output_silently) {
     EXPECT_EQ(run.err(), "");
 }
 
+// The same for a chart drawn into standard output (PLOTFRAME_DRIVER=text, sixel or kitty, as in
+// `mikhailov | head -c 100`): a picture its reader did not want is no failure either.
+TEST(ClosedOutputPipe, loses_a_terminal_chart_silently) {
+    for (const char* driver : {"text", "sixel", "kitty"}) {
+        SCOPED_TRACE(driver);
+        RunningProgram run("mikhailov", {.environment = {{"PLOTFRAME_DRIVER", driver}}});
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.wait_for_output(5000));  // the first prompt
+        run.close_output();
+        ASSERT_TRUE(run.write_input("1 2 3 1\n\n"));
+        run.close_input();
+        const ProgramEnd end = run.wait_for_exit(5000);
+        EXPECT_EQ(end.status, 0) << "signal " << end.signal;
+        EXPECT_EQ(run.err(), "");
+    }
+}
+
 // A standard descriptor closed at the start must not be taken by the next file the program
 // opens: with the chart in a file, `mikhailov >&-` ends normally, its chart intact.
 TEST(ClosedStandardDescriptor, output_closed_is_discarded_and_the_chart_kept) {
