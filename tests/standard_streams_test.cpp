@@ -38,6 +38,7 @@ struct FullOutputCase {
     Dot dot;                   // of the chart, when there is one
     int status;                // 1, or the status that stands already
     const char* err;           // all of standard error
+    const char* driver = "";   // PLOTFRAME_DRIVER: the chart drawn into standard output too
 };
 
 // Standard output on /dev/full: every write fails with ENOSPC. The first failure is reported
@@ -59,12 +60,17 @@ TEST(FullStandardOutput, is_reported_once_and_fails_the_run) {
          no_space.c_str()},
         {"a run-time error keeps its status", "freqchar", "x\n", false, {}, 106, no_space.c_str()},
         {"ampphase writes nothing with the chart in a file", "ampphase", "", true, {}, 0, ""},
+        // The picture is lost as the text is, and the chart with it.
+        {"mikhailov's text chart", "mikhailov", "1 2 3 1\n\n", false, {}, 1,
+         "The chart was not saved: the chart could not be shown: No space left on device\n"
+         "cannot write standard output: No space left on device\n", "text"},
     };
     for (const FullOutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = temporary_path("chart.png");
         ProgramStart start{.output_file = "/dev/full"};
         if (c.chart) start.environment["PLOTFRAME_PNG"] = png;
+        if (*c.driver != '\0') start.environment["PLOTFRAME_DRIVER"] = c.driver;
         RunningProgram run(c.program, start);
         ASSERT_TRUE(run.started()) << run.err();
         run.write_input(c.input);
