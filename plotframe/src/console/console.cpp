@@ -69,10 +69,12 @@ void output(std::string_view cp866_text) {
 
 // "^C" and a line end, at once, even while the Ctrl-C that calls for it is pending; also on the
 // terminal it was typed on when standard output goes elsewhere.
+constexpr std::string_view interrupt_notice = "^C\r\n";
+
 void write_interrupt_notice() {
-    output("^C\r\n");
+    output(interrupt_notice);
     flush();
-    if (input_is_terminal() && !output_is_terminal()) write_to_keyboard_terminal("^C\r\n");
+    if (input_is_terminal() && !output_is_terminal()) write_to_keyboard_terminal(interrupt_notice);
 }
 
 // The terminal came back from a stop or changed its size: the text screen, once shown, is
@@ -98,7 +100,7 @@ Console& console() {
         set_exit_step(ExitStep::flush_output, flush);
         set_exit_step(ExitStep::finish_text_screen, finish_text_screen);
         set_exit_step(ExitStep::restore_terminal, restore_terminal);
-        set_interrupt_notice(write_interrupt_notice);
+        set_interrupt_notice(write_interrupt_notice, interrupt_notice);
         set_terminal_redraw(draw_text_screen_again);
         set_error_report(output);
         install_signal_handlers();
