@@ -16,6 +16,7 @@
 #include <utility>
 #include <algorithm>
 
+#include "base/escaped_text.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace {
@@ -289,7 +290,7 @@ int write_reached(const std::string& path, std::string_view bytes, DraftKind dra
 }
 
 bool failed(std::string& why, const std::string& path, int error) {
-    why = "cannot write " + path + ": " + std::strerror(error);
+    why = "cannot write " + escaped_text(path) + ": " + std::strerror(error);
     return false;
 }
 
