@@ -331,7 +331,7 @@ TEST(ChartFile, a_run_killed_at_any_moment_leaves_no_draft_behind) {
 TEST(ChartFile, a_standard_descriptor_that_is_a_pipe_takes_the_chart_in_place) {
     const std::string file = temporary_path("chart.png");
     ASSERT_EQ(run_program("ampphase", "\n", {{"PLOTFRAME_PNG", file}}).status, 0);
-    const std::string chart = contents_of(file);
+    const std::string chart = file_text(file);
     struct Case {
         const char* path;
         bool standard_error;  // the chart arrives on standard error, not standard output
@@ -468,7 +468,7 @@ TEST_F(SharedFolderAttack, a_link_traded_for_a_file_never_lets_the_chart_replace
          runs < 60 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20); ++runs) {
         const ProgramEnd end = run_as_victim(name, err);
         EXPECT_TRUE(end.status == 0 || end.status == 1) << "status " << end.status << ", signal " << end.signal << ": " << err;
-        if (contents_of(important_) != "the victim's notes") {
+        if (file_text(important_) != "the victim's notes") {
             ++replaced;
             std::ofstream(important_) << "the victim's notes";
         }

@@ -312,11 +312,12 @@ bool create_numbered_file(const std::string& stem, const std::string& extension,
     if (!draft.open(drafts) || !draft.write(bytes, 0666 & ~current_umask())) return failed(why, first, errno);
     for (int number = 1; number <= 10000; ++number) {
         const std::string name = stem_name + (number == 1 ? "" : "-" + std::to_string(number)) + extension;
+        std::string path = prefix + name;  // made before the file is, so that nothing fails after it
         if (draft.publish_new(name)) {
-            created = prefix + name;
+            created = std::move(path);
             return true;
         }
-        if (errno != EEXIST) return failed(why, prefix + name, errno);
+        if (errno != EEXIST) return failed(why, path, errno);
     }
     return failed(why, first, EEXIST);
 }
