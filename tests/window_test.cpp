@@ -560,6 +560,7 @@ TEST_P(WaylandWindow, shows_the_view_at_1280_by_960_letterboxed_when_resized_and
 
     const int corner_x = area->x + area->width + 4, corner_y = area->y + area->height + 4;  // in the border
     ASSERT_TRUE(session_->drag(corner_x, corner_y, corner_x - 280, corner_y - 360));
+    ASSERT_TRUE(session_->park_pointer());  // its resize cursor off the picture
     std::optional<WindowArea> resized;
     ASSERT_TRUE(eventually(
         [&] {

@@ -143,13 +143,7 @@ WaylandSession WaylandSession::start(Kind kind) {
             session.why_ = "no window of weston's on its X server";
             session.stop();
         }
-        // Weston's pointer to the output's last pixel, where no window is placed (the shell
-        // keeps each window's surface inside the output) and its cursor lies off the output,
-        // then the server's pointer out of weston's window, which leaves weston's where it is.
-        run_x_tool(display_name,
-                   {"xdotool", "mousemove", std::to_string(output_width - 1), std::to_string(output_height - 1), "sleep",
-                    "0.05", "mousemove", "1590", "1190"},
-                   output);
+        session.park_pointer();
     }
     return session;
 }
@@ -231,10 +225,14 @@ bool WaylandSession::focus() const { return x_ && x_->focus(output_window_); }
 bool WaylandSession::type_keys(const std::string& keys) const { return x_ && x_->type_keys(keys); }
 
 bool WaylandSession::click(int x, int y) const {
+    // Into the output beside the point, then onto it: the window sees the pointer enter, then
+    // move over what it will click (a window's decorations may mark a button hovered only on a
+    // motion), then the click.
     std::string output;
     return x_ && run_x_tool(x_->display_name(),
-                            {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"},
-                            output) == 0;  // the pause: the window sees the pointer arrive, then the click
+                            {"xdotool", "mousemove", std::to_string(x - 2), std::to_string(y), "sleep", "0.1", "mousemove",
+                             std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"},
+                            output) == 0;
 }
 
 bool WaylandSession::drag(int from_x, int from_y, int to_x, int to_y) const {
@@ -247,4 +245,15 @@ bool WaylandSession::drag(int from_x, int from_y, int to_x, int to_y) const {
     words.insert(words.end(), {"sleep", "0.1", "mouseup", "1"});
     std::string output;
     return x_ && run_x_tool(x_->display_name(), words, output) == 0;
+}
+
+bool WaylandSession::park_pointer() const {
+    // Weston's pointer to the output's last pixel, where no window is placed (the shell keeps
+    // each window's surface inside the output) and its cursor lies off the output, then the
+    // server's pointer out of weston's window, which leaves weston's where it is.
+    std::string output;
+    return x_ && run_x_tool(x_->display_name(),
+                            {"xdotool", "mousemove", std::to_string(output_width - 1), std::to_string(output_height - 1),
+                             "sleep", "0.05", "mousemove", "1590", "1190"},
+                            output) == 0;
 }

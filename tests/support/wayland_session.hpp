@@ -61,6 +61,9 @@ public:
     bool type_keys(const std::string& keys) const;  // xdotool key names: "Return", "ctrl+s"
     bool click(int x, int y) const;                 // button 1 at that point of the output
     bool drag(int from_x, int from_y, int to_x, int to_y) const;  // button 1 held down on the way
+    // The pointer to the output's last pixel, its cursor off the output and over no window (as
+    // after start()).
+    bool park_pointer() const;
 
 private:
     WaylandSession() = default;
