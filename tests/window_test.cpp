@@ -444,31 +444,25 @@ long differing_from_the_view(const Screenshot& window, const PngImage& view) {
     return differing;
 }
 
-// The close button in the title bar above the window's surface: the right-most cluster of
-// pixels in the bar's last quarter that stand out from the bar (the cross), a few columns
-// without any ending it; its centre, or nullopt when the bar shows none (not drawn yet). The
-// bar's own colour is taken from its left part, which holds neither title nor button.
+// The close button in the title bar above the window's surface: the cluster of pixels that
+// stand out from the bar (the cross) in the bar's last 48 columns, where its last button lies
+// (the decorations are as wide as the surface); its centre, or nullopt while the bar shows
+// none there (not drawn yet, or drawn for another width). The bar's own colour is taken from
+// its left part, which holds neither title nor button.
 std::optional<std::pair<int, int>> close_button(const Screenshot& output, const WindowArea& window) {
-    const int top = std::max(0, window.y - 40), right = std::min(output.width, window.x + window.width + 8);
-    if (!output.ok || window.y < 3 || right <= window.x) return std::nullopt;
+    const int top = std::max(0, window.y - 40), right = std::min(output.width, window.x + window.width);
+    if (!output.ok || window.y < 3 || right <= window.x + 48) return std::nullopt;
     auto brightness = [](const Rgb& c) { return int(c[0]) + c[1] + c[2]; };
     const int bar = brightness(output.at(window.x + window.width / 8, window.y - 3));
-    auto light = [&](const Rgb& c) { return std::abs(brightness(c) - bar) > 120; };
-    int x_right = -1, x_left = -1, y_top = window.y, y_bottom = top, gap = 0;
-    for (int x = right - 1; x >= window.x + window.width * 3 / 4 && gap < 4; --x) {  // the bar's right end
-        bool column_lit = false;
+    auto stands_out = [&](const Rgb& c) { return std::abs(brightness(c) - bar) > 120; };
+    int x_left = right, x_right = -1, y_top = window.y, y_bottom = top;
+    for (int x = right - 48; x < right; ++x) {
         for (int y = top; y < window.y; ++y) {
-            if (!light(output.at(x, y))) continue;
-            column_lit = true;
+            if (!stands_out(output.at(x, y))) continue;
+            x_left = std::min(x_left, x);
+            x_right = std::max(x_right, x);
             y_top = std::min(y_top, y);
             y_bottom = std::max(y_bottom, y);
-        }
-        if (column_lit) {
-            if (x_right < 0) x_right = x;
-            x_left = x;
-            gap = 0;
-        } else if (x_right >= 0) {
-            ++gap;
         }
     }
     if (x_right < 0) return std::nullopt;
@@ -586,8 +580,16 @@ TEST_P(WaylandWindow, shows_the_view_at_1280_by_960_letterboxed_when_resized_and
 TEST_P(WaylandWindow, the_close_button_ends_the_wait_like_enter) {
     const std::optional<WindowArea> area = see_the_view();
     ASSERT_TRUE(area);
-    std::optional<std::pair<int, int>> button;  // the decorations may come a frame after the surface
-    ASSERT_TRUE(eventually([&] { return (button = close_button(session_->screenshot(), *area)).has_value(); }, 2000))
+    // The decorations may come a frame after the surface, and be drawn again: the button where
+    // two screenshots in a row show it.
+    std::optional<std::pair<int, int>> button, before;
+    ASSERT_TRUE(eventually(
+        [&] {
+            before = button;
+            button = close_button(session_->screenshot(), *area);
+            return button && button == before;
+        },
+        3000))
         << "no close button above the window";
     EXPECT_LT(button->second, area->y);
     ASSERT_TRUE(session_->click(button->first, button->second));
