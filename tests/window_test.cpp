@@ -653,6 +653,29 @@ const ProgramCase wayland_cases[] = {program_cases[0], program_cases[3]};  // wi
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
 
+// With both an X display and a Wayland compositor, the window opens on X11 (where it shows its
+// first frame several times sooner, bench/window-run): an X window of the program's, nothing
+// in the compositor.
+TEST(WaylandBesideX11, the_window_opens_on_x11) {
+    for (const char* tool : {"Xvfb", "xdotool", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = session.x_display_name();
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    std::string found;
+    EXPECT_EQ(run_x_tool(session.x_display_name(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"},
+                         found, 8000),
+              0)
+        << "no X window; standard error:\n" << run.err();
+    EXPECT_FALSE(session.wait_for_window("ampphase", 0)) << "a window in the compositor";
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
+}
+
 // A compositor without a seat (no keyboard, no pointer: weston's headless backend) has no way
 // to press Enter in a window: the program takes it as no display, as it does a display that
 // does not answer, in its own words and nothing else.

@@ -53,6 +53,7 @@ public:
     // For a program that should find this compositor and nothing else: WAYLAND_DISPLAY and
     // XDG_RUNTIME_DIR (DISPLAY stays unset, as run_program leaves it).
     Environment environment() const;
+    std::string x_display_name() const { return x_ ? x_->display_name() : ""; }  // the X server under it (nested)
 
     // The surface of the top-level window with exactly this title, polled until it is mapped.
     std::optional<WindowArea> wait_for_window(const std::string& title, int timeout_ms) const;

@@ -285,19 +285,22 @@ namespace {
 // The video drivers to try, in order: the desktops the environment names, X11 first. Left to
 // itself SDL would try Wayland after a display that does not answer (libwayland then prints
 // its own complaint about XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere,
-// where nobody would see the chart or press Enter in it. A Wayland compositor without a seat
-// is left out: nobody could press Enter there. A driver named in SDL_VIDEODRIVER is the one
-// SDL takes whatever the hint says, so it is tried alone.
+// where nobody would see the chart or press Enter in it. A driver named in SDL_VIDEODRIVER is
+// the one SDL takes whatever the hint says, so it is tried alone.
 std::vector<std::string> video_drivers() {
     if (const char* named = std::getenv("SDL_VIDEODRIVER")) return {named};
     std::vector<std::string> drivers;
     if (std::getenv("DISPLAY") != nullptr) drivers.emplace_back("x11");
-    // A compositor that started the program hands it its connection (WAYLAND_SOCKET), once:
-    // asking that one first would take it from SDL.
-    if (std::getenv("WAYLAND_DISPLAY") != nullptr &&
-        (std::getenv("WAYLAND_SOCKET") != nullptr || wayland_compositor_has_seat()))
-        drivers.emplace_back("wayland");
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers.emplace_back("wayland");
     return drivers;
+}
+
+// Whether SDL may start on this driver. A Wayland compositor without a seat is left out, as a
+// display that does not answer: nobody could press Enter there. A compositor that started the
+// program hands it its connection (WAYLAND_SOCKET), once: asking that one first would take it
+// from SDL.
+bool may_start(const std::string& driver) {
+    return driver != "wayland" || std::getenv("WAYLAND_SOCKET") != nullptr || wayland_compositor_has_seat();
 }
 
 }  // namespace
@@ -305,7 +308,6 @@ std::vector<std::string> video_drivers() {
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
     // Only a desktop session counts as a display: without one SDL would fall back to drawing
     // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
     const std::vector<std::string> drivers = video_drivers();
     if (drivers.empty() || !load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
@@ -314,6 +316,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
     bool started = false;
     for (const std::string& driver : drivers) {
+        if (!may_start(driver)) continue;
         sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
         StartEnvironment start(driver == "x11");  // SDL starts in that environment
         if ((started = sdl.Init(SDL_INIT_VIDEO) == 0)) break;
