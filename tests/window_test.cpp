@@ -582,12 +582,13 @@ TEST_P(WaylandWindow, the_close_button_ends_the_wait_like_enter) {
     ASSERT_TRUE(area);
     // The decorations may come a frame after the surface, and be drawn again: the button where
     // two screenshots in a row show it.
-    std::optional<std::pair<int, int>> button, before;
+    std::optional<std::pair<int, int>> button;
+    std::pair<int, int> before{-1, -1};
     ASSERT_TRUE(eventually(
         [&] {
-            before = button;
+            if (button) before = *button;
             button = close_button(session_->screenshot(), *area);
-            return button && button == before;
+            return button && *button == before;
         },
         3000))
         << "no close button above the window";
