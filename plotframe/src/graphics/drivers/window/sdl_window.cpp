@@ -323,10 +323,11 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     }
     if (!started) return nullptr;
     // A 640 × 200 picture needs no GPU: the software renderer draws it at once, where an
-    // accelerated one would first load the OpenGL driver (with a software GL, LLVM and a pool of
-    // threads) and, on X11, replace the window by one for OpenGL. On X11 it draws into the
-    // window's shared-memory image; on Wayland, where SDL has no such image, into a surface in
-    // memory that goes to the compositor in shared memory (wayland_picture.hpp).
+    // accelerated one would first set up OpenGL (with a software GL, LLVM and a pool of threads)
+    // and, on X11, replace the window by one for OpenGL. On X11 it draws into the window's
+    // shared-memory image; on Wayland, where SDL has no such image, into a surface in memory
+    // that goes to the compositor in shared memory (wayland_picture.hpp). (SDL 2 still loads
+    // the GL driver for a Wayland window; it stays unused.)
     const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
     if (video == "x11") {
         sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
