@@ -126,12 +126,11 @@ TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_pla
 }
 
 TEST_F(TerminalChartDriver, image_never_shown_is_drawn_when_the_chart_closes) {
-    if (!sixel_available()) GTEST_SKIP() << "libsixel is not installed";
     auto driver = open_sixel_chart_driver({"test", canvas_});
     ASSERT_NE(driver, nullptr);
     const ImageLayout layout = fit_image(TerminalGeometry{});  // 512 × 384 in 24 rows
-    std::string sixel, why;
-    ASSERT_TRUE(sixel_image(canvas_, layout, sixel, why)) << why;
+    const std::string sixel = sixel_image(canvas_, layout);
+    std::string why;
     ASSERT_TRUE(driver->close(why)) << why;
     // Room below the cursor, back up, the picture from its saved top-left corner, then the
     // cursor to the line below it.

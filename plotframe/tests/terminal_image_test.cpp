@@ -114,42 +114,68 @@ Canvas asymmetric_chart() {
     return canvas;
 }
 
+// The sizes of the picture in sixel: every band of 6 rows, every run of columns, the last band
+// cut short where the height is no multiple of 6, and a canvas of all 16 colours; each read back
+// through libsixel's decoder.
 TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_palette) {
-    if (!sixel_available()) GTEST_SKIP() << "libsixel is not installed";
-    const Canvas canvas = asymmetric_chart();
-    const ImageLayout layout{640, 480, 80, 30};
-    std::string sixel, why;
-    ASSERT_TRUE(sixel_image(canvas, layout, sixel, why)) << why;
-    ASSERT_EQ(sixel.substr(0, 2), "\x1bP") << "a DCS";
-    ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\") << "ended by ST";
-    EXPECT_LT(sixel.size(), 32u * 1024) << "one colour register per colour, runs compressed";
-
+    Canvas all_colours;
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x) all_colours.put_pixel(x, y, (x / 3 + y / 7 + x * y) % 16);
+    const struct {
+        const char* what;
+        Canvas canvas;
+        ImageLayout layout;
+    } cases[] = {
+        {"the fixture at 640 x 480", asymmetric_chart(), {640, 480, 80, 30}},
+        {"the fixture at 392 x 294", asymmetric_chart(), {392, 294, 66, 23}},
+        {"the fixture at 40 x 31, the last band one row", asymmetric_chart(), {40, 31, 5, 2}},
+        {"all 16 colours at 640 x 480", all_colours, {640, 480, 80, 30}},
+    };
     // The registers in percent: 0 → 0, 0x55 → 33, 0xAA → 67, 0xFF → 100.
     const std::map<int, int> percent = {{0x00, 0}, {0x55, 33}, {0xAA, 67}, {0xFF, 100}};
-    for (std::size_t k = 0; k < palette.size(); ++k) {
-        std::string entry = "#";  // built in steps: g++ 12 takes "#" + a temporary for an overlapping copy
-        entry += std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
-                 std::to_string(percent.at(palette[k].g)) + ";" + std::to_string(percent.at(palette[k].b));
-        EXPECT_NE(sixel.find(entry + "#"), std::string::npos) << entry;
-    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImageLayout& layout = c.layout;
+        const std::string sixel = sixel_image(c.canvas, layout);
+        ASSERT_EQ(sixel.substr(0, 2), "\x1bP") << "a DCS";
+        ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\") << "ended by ST";
 
-    unsigned char* pixels = nullptr;
-    unsigned char* colours = nullptr;
-    int width = 0, height = 0, count = 0;
-    ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()), int(sixel.size()), &pixels, &width,
-                               &height, &colours, &count, nullptr),
-              SIXEL_OK);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
-    int differing = 0;
-    for (int t = 0; t < 480; ++t)
-        for (int x = 0; x < 640; ++x)
-            if (pixels[t * 640 + x] != canvas.pixel(x, (2 * t + 1) * 200 / 960)) ++differing;
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(pixels[639], 15);
-    EXPECT_EQ(pixels[479 * 640], 0);
-    std::free(pixels);
-    std::free(colours);
+        // The picture's colours (the scaling is tested above), each register defined once used.
+        const std::vector<std::uint8_t> scaled = scale_chart(c.canvas, layout.width, layout.height);
+        std::array<bool, 16> used{};
+        for (std::uint8_t colour : scaled) used[colour] = true;
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+            std::string entry = "#";  // built in steps: g++ 12 takes "#" + a temporary for an overlapping copy
+            entry += std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
+                     std::to_string(percent.at(palette[k].g)) + ";" + std::to_string(percent.at(palette[k].b));
+            EXPECT_EQ(sixel.find(entry) != std::string::npos, used[k]) << entry << ": defined where used, only there";
+        }
+
+        unsigned char* pixels = nullptr;
+        unsigned char* colours = nullptr;
+        int width = 0, height = 0, count = 0;
+        std::string copy = sixel;
+        ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(copy.data()), int(copy.size()), &pixels, &width,
+                                   &height, &colours, &count, nullptr),
+                  SIXEL_OK);
+        ASSERT_EQ(width, layout.width);
+        ASSERT_EQ(height, layout.height);
+        // Register k is colour k.
+        int differing = 0;
+        for (int t = 0; t < layout.height; ++t)
+            for (int x = 0; x < layout.width; ++x)
+                if (pixels[t * width + x] != scaled[std::size_t(t * layout.width + x)]) ++differing;
+        EXPECT_EQ(differing, 0);
+        if (layout.width == 640 && layout.height == 480) {  // nearest-neighbour, by hand
+            differing = 0;
+            for (int t = 0; t < 480; ++t)
+                for (int x = 0; x < 640; ++x)
+                    if (pixels[t * 640 + x] != c.canvas.pixel(x, (2 * t + 1) * 200 / 960)) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+        std::free(pixels);
+        std::free(colours);
+    }
 }
 
 TEST(TerminalImage, kitty_image_carries_the_png_in_chunks_with_its_placement_in_cells) {

@@ -128,13 +128,8 @@ private:
         }
         case PictureKind::sixel: {
             const ImageLayout layout = fit_image(geometry_);
-            std::string sixel, why;
-            if (!sixel_image(canvas_, layout, sixel, why)) {
-                failure_ = why;
-                return {};
-            }
             rows = layout.rows;
-            return sixel;
+            return sixel_image(canvas_, layout);
         }
         case PictureKind::text: break;
         }
@@ -178,7 +173,7 @@ std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& requ
         give_back_input(answers.other_input);
         if (answers.interrupted) check_interrupt();
         if (answers.kitty) kind = PictureKind::kitty;
-        else if (answers.sixel && sixel_available()) kind = PictureKind::sixel;
+        else if (answers.sixel) kind = PictureKind::sixel;
         geometry = terminal_geometry(answers.window_pixel_width, answers.window_pixel_height);
     }
     return std::make_unique<TerminalChart>(kind, geometry, passthrough, request.canvas);
@@ -189,7 +184,6 @@ std::unique_ptr<ChartDriver> open_kitty_chart_driver(const ChartRequest& request
 }
 
 std::unique_ptr<ChartDriver> open_sixel_chart_driver(const ChartRequest& request) {
-    if (!sixel_available()) return nullptr;
     return std::make_unique<TerminalChart>(PictureKind::sixel, terminal_geometry(), inside_tmux(), request.canvas);
 }
 

@@ -9,11 +9,10 @@
 // console's reader gets as usual; once standard input has ended nothing else could end the wait,
 // so it ends at once. A chart whose wait was skipped (the Enter read with the input before it)
 // is drawn when it closes.
-// The picture kind: the best the terminal answers to (kitty, then sixel with libsixel there,
-// else text). Inside tmux the images go through tmux's passthrough when the pane allows it;
+// The picture kind: the best the terminal answers to (kitty, then sixel, else text). Inside tmux the images go through tmux's passthrough when the pane allows it;
 // otherwise tmux gets the text chart.
 // Errors: open_terminal_chart_driver returns nullptr when standard input or output is not a
-// terminal or TERM is "dumb"; open_sixel_chart_driver when libsixel cannot be loaded. A failed
+// terminal or TERM is "dumb". A failed
 // write to the terminal is reported by close() and finish_at_exit().
 // Limits: the typed-ahead keys that the question to the terminal reads are given back to the
 // console (pending_input.hpp).

@@ -1,16 +1,12 @@
-// terminal_image.cpp — fitting the 4:3 chart into a terminal, scaling it, and writing it as
-// sixel (through libsixel, loaded when first needed), as a kitty graphics image or as
-// half-block text.
+// terminal_image.cpp — fitting the 4:3 chart into a terminal, scaling it, and writing it as a
+// sixel image, as a kitty graphics image or as half-block text.
 #include "graphics/drivers/terminal_image.hpp"
-
-#include <dlfcn.h>
-#include <sixel.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "base/palette.hpp"
-#include "graphics/drivers/loaded_library.hpp"
 
 namespace {
 
@@ -55,45 +51,67 @@ int most_common_colour(const Canvas& canvas) {
     return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// --- sixel through libsixel -------------------------------------------------------------------
+// --- sixel -----------------------------------------------------------------------------------
 
-// libsixel is loaded when the first sixel image is made, not linked: the programs start without
-// it, and a system without it still gets kitty images and text charts.
-struct SixelFunctions {
-    decltype(&sixel_output_new) output_new;
-    decltype(&sixel_output_unref) output_unref;
-    decltype(&sixel_dither_new) dither_new;
-    decltype(&sixel_dither_unref) dither_unref;
-    decltype(&sixel_dither_set_palette) dither_set_palette;
-    decltype(&sixel_dither_set_pixelformat) dither_set_pixelformat;
-    decltype(&sixel_encode) encode;
-    decltype(&sixel_helper_format_error) format_error;
-};
+constexpr char full_sixel = '~';   // all six pixels of a column: 63 + 0b111111
+constexpr char empty_sixel = '?';  // none of them: 63
 
-// The functions above, or nullptr when libsixel.so.1 or one of them is missing. The library
-// stays loaded until the process ends.
-const SixelFunctions* load_sixel() {
-    static SixelFunctions functions;
-    static const bool loaded = [] {
-        void* library = ::dlopen("libsixel.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return false;
-        const bool found = resolve(library, "sixel_output_new", functions.output_new) &&
-                           resolve(library, "sixel_output_unref", functions.output_unref) &&
-                           resolve(library, "sixel_dither_new", functions.dither_new) &&
-                           resolve(library, "sixel_dither_unref", functions.dither_unref) &&
-                           resolve(library, "sixel_dither_set_palette", functions.dither_set_palette) &&
-                           resolve(library, "sixel_dither_set_pixelformat", functions.dither_set_pixelformat) &&
-                           resolve(library, "sixel_encode", functions.encode) &&
-                           resolve(library, "sixel_helper_format_error", functions.format_error);
-        if (!found) ::dlclose(library);
-        return found;
-    }();
-    return loaded ? &functions : nullptr;
+void append_number(std::string& out, int n) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
 }
 
-int append_to_string(char* data, int size, void* target) {
-    static_cast<std::string*>(target)->append(data, std::size_t(size));
-    return size;
+// `count` columns of one sixel: "!count" and the sixel where that is shorter than repeating it.
+void append_run(std::string& out, char sixel, int count) {
+    if (count > 3) {
+        out += '!';  // DECGRI: repeat the next sixel
+        append_number(out, count);
+        out += sixel;
+    } else {
+        out.append(std::size_t(count), sixel);
+    }
+}
+
+// A colour register in percent, as sixel states them: 0x55 → 33, 0xAA → 67.
+int percent(std::uint8_t value) { return (value * 100 + 127) / 255; }
+
+// One band of six picture rows (fewer in the last band of a picture whose height is not a
+// multiple of six). It is filled with its commonest colour first, then every other colour in it
+// is drawn over that in a pass of its own ('$' back to the band's left edge): the unset pixels
+// of a sixel leave what is already there, so each pixel ends in its own colour.
+void append_band(std::string& out, const std::uint8_t* rows, int width, int band_rows, int& selected) {
+    std::array<int, 16> counts{};
+    for (int r = 0; r < band_rows; ++r)
+        for (int x = 0; x < width; ++x) ++counts[rows[r * width + x]];
+    const int fill = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    auto select = [&](int colour) {
+        if (colour == selected) return;
+        out += '#';  // the colour register to draw with
+        append_number(out, colour);
+        selected = colour;
+    };
+    select(fill);
+    append_run(out, char(empty_sixel + (1 << band_rows) - 1), width);
+    for (int colour = 0; colour < 16; ++colour) {
+        if (colour == fill || counts[std::size_t(colour)] == 0) continue;
+        out += '$';  // DECGCR: back to the band's left edge
+        select(colour);
+        char run_sixel = empty_sixel;
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            int bits = 0;
+            for (int r = 0; r < band_rows; ++r) bits |= (rows[r * width + x] == colour) << r;
+            const char sixel = char(empty_sixel + bits);
+            if (sixel != run_sixel && run > 0) {
+                append_run(out, run_sixel, run);
+                run = 0;
+            }
+            run_sixel = sixel;
+            ++run;
+        }
+        if (run_sixel != empty_sixel) append_run(out, run_sixel, run);  // a run of nothing at the end is left out
+    }
 }
 
 // --- kitty ------------------------------------------------------------------------------------
@@ -177,59 +195,62 @@ std::vector<std::uint8_t> scale_chart(const Canvas& canvas, int width, int heigh
     const std::vector<SourceSpan> columns = spans(Canvas::width, width), rows = spans(Canvas::height, height);
     const int background = most_common_colour(canvas);
     std::vector<std::uint8_t> picture(std::size_t(width) * std::size_t(height));
+    std::vector<std::uint8_t> canvas_row(Canvas::width);
     std::uint8_t* out = picture.data();
-    for (const SourceSpan& row : rows) {
-        for (const SourceSpan& column : columns) {
-            int colour = canvas.pixel(column.nearest, row.nearest);
+    for (std::size_t t = 0; t < rows.size(); ++t, out += width) {
+        const SourceSpan& row = rows[t];
+        if (t > 0 && row.first == rows[t - 1].first && row.end == rows[t - 1].end && row.nearest == rows[t - 1].nearest) {
+            std::copy_n(out - width, width, out);  // scaled up: the row above again
+            continue;
+        }
+        for (int x = 0; x < Canvas::width; ++x) canvas_row[std::size_t(x)] = std::uint8_t(canvas.pixel(x, row.nearest));
+        for (int x = 0; x < width; ++x) {
+            const SourceSpan& column = columns[std::size_t(x)];
+            int colour = canvas_row[std::size_t(column.nearest)];
             if (colour == background && (column.end - column.first > 1 || row.end - row.first > 1)) {
                 // Pixels are dropped here: the most common other colour among them wins.
                 std::array<int, 16> counts{};
                 for (int y = row.first; y < row.end; ++y)
-                    for (int x = column.first; x < column.end; ++x) ++counts[std::size_t(canvas.pixel(x, y))];
+                    for (int cx = column.first; cx < column.end; ++cx) ++counts[std::size_t(canvas.pixel(cx, y))];
                 counts[std::size_t(background)] = 0;
                 const auto most = std::max_element(counts.begin(), counts.end());
                 if (*most > 0) colour = int(most - counts.begin());
             }
-            *out++ = std::uint8_t(colour);
+            out[x] = std::uint8_t(colour);
         }
     }
     return picture;
 }
 
-bool sixel_available() { return load_sixel() != nullptr; }
+std::string sixel_image(const Canvas& canvas, const ImageLayout& layout) {
+    const std::vector<std::uint8_t> picture = scale_chart(canvas, layout.width, layout.height);
+    std::array<bool, 16> used{};
+    for (std::uint8_t colour : picture) used[colour] = true;
 
-bool sixel_image(const Canvas& canvas, const ImageLayout& layout, std::string& sixel, std::string& why) {
-    const SixelFunctions* library = load_sixel();
-    if (library == nullptr) {
-        why = "libsixel (libsixel.so.1) cannot be loaded";
-        return false;
-    }
-    std::vector<std::uint8_t> picture = scale_chart(canvas, layout.width, layout.height);
-    std::array<unsigned char, 3 * palette.size()> colours;
+    std::string sixel = "\x1bPq";  // DCS q: a sixel image, pixels as wide as high
+    sixel += "\"1;1;";              // DECGRA: square pixels, then the size
+    append_number(sixel, layout.width);
+    sixel += ';';
+    append_number(sixel, layout.height);
     for (std::size_t k = 0; k < palette.size(); ++k) {
-        colours[3 * k] = palette[k].r;
-        colours[3 * k + 1] = palette[k].g;
-        colours[3 * k + 2] = palette[k].b;
+        if (!used[k]) continue;
+        sixel += '#';  // the colour register k, in RGB percent
+        append_number(sixel, int(k));
+        sixel += ";2;";
+        append_number(sixel, percent(palette[k].r));
+        sixel += ';';
+        append_number(sixel, percent(palette[k].g));
+        sixel += ';';
+        append_number(sixel, percent(palette[k].b));
     }
-
-    sixel.clear();
-    sixel_output_t* output = nullptr;
-    sixel_dither_t* dither = nullptr;
-    SIXELSTATUS status = library->output_new(&output, append_to_string, &sixel, nullptr);
-    if (SIXEL_SUCCEEDED(status)) status = library->dither_new(&dither, int(palette.size()), nullptr);
-    if (SIXEL_SUCCEEDED(status)) {
-        // The picture's pixels are palette indices already: no colour reduction, no dithering.
-        library->dither_set_palette(dither, colours.data());
-        library->dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-        status = library->encode(picture.data(), layout.width, layout.height, 8, dither, output);
+    int selected = -1;
+    for (int top = 0; top < layout.height; top += sixel_band) {
+        if (top > 0) sixel += '-';  // DECGNL: the next band
+        append_band(sixel, picture.data() + std::size_t(top) * std::size_t(layout.width), layout.width,
+                    std::min(sixel_band, layout.height - top), selected);
     }
-    if (dither != nullptr) library->dither_unref(dither);
-    if (output != nullptr) library->output_unref(output);
-    if (SIXEL_FAILED(status)) {
-        why = std::string("sixel encoding failed: ") + library->format_error(status);
-        return false;
-    }
-    return true;
+    sixel += "\x1b\\";  // ST
+    return sixel;
 }
 
 std::string kitty_image(std::string_view png, const ImageLayout& layout) {

@@ -4,7 +4,7 @@
 //
 // Usage:  TerminalGeometry terminal{.columns = 80, .rows = 24, .cell_width = 6, .cell_height = 13};
 //         ImageLayout image = fit_image(terminal);          // 4:3, at most 640 × 480
-//         std::string why, sixel;  if (!sixel_image(canvas, image, sixel, why)) ...;
+//         std::string sixel = sixel_image(canvas, image);
 //         std::string kitty = kitty_image(png_bytes, image);
 //         std::string text = text_chart(canvas, fit_text_chart(terminal));
 // The picture is the 640 × 200 canvas at 4:3 (each canvas row 2.4 times as tall as a column is
@@ -13,8 +13,7 @@
 // nearest canvas pixel is the background (the canvas's most common colour) shows the most
 // common other colour among the canvas pixels whose centres fall inside it, so one-pixel curves
 // stay visible.
-// Errors: sixel_image returns false with a reason when libsixel cannot be loaded or fails.
-// Limits: libsixel (libsixel.so.1) is loaded at the first sixel image, not linked.
+// Errors: std::bad_alloc when memory runs out.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +50,10 @@ TextChartLayout fit_text_chart(const TerminalGeometry& terminal);
 // The canvas scaled to width × height pixels as described above: colour numbers, row-major.
 std::vector<std::uint8_t> scale_chart(const Canvas& canvas, int width, int height);
 
-// The picture as a sixel image (DCS … ST) in the 16 standard colours as its palette.
-bool sixel_available();  // libsixel can be loaded
-bool sixel_image(const Canvas& canvas, const ImageLayout& layout, std::string& sixel, std::string& why);
+// The picture as a sixel image (DCS … ST): a colour register for each standard colour it uses
+// (register k for colour k), then bands of six rows, each filled with its commonest colour and
+// its other colours drawn over that.
+std::string sixel_image(const Canvas& canvas, const ImageLayout& layout);
 
 // A PNG shown through the kitty graphics protocol, stretched over layout.columns × layout.rows
 // cells; the cursor does not move (C=1) and the terminal sends no reply (q=2).
