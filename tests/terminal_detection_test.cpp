@@ -4,12 +4,11 @@
 // typed before and among the answers reach the dialogue. TERM=dumb gets no escape sequence at
 // all.
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 
@@ -18,10 +17,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string queries_without_pixels = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // mikhailov on an 80 × 25 terminal that tells no pixel size, its coefficients typed.
 RunningProgram mikhailov_in_terminal(const Environment& environment = {{"TERM", "xterm"}}) {
@@ -34,7 +29,7 @@ TEST(TerminalDetection, silent_terminal_gets_the_text_chart_once_the_time_limit_
     ASSERT_TRUE(run.write_input("1 2 3 1\r"));
     ASSERT_TRUE(run.read_until(queries_without_pixels, 5000)) << run.out();
     const auto asked = Clock::now();
-    ASSERT_TRUE(run.read_until(upper_half_block, 5000)) << run.out();
+    ASSERT_TRUE(run.read_until("\x1b[24A", 5000)) << run.out();
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
     EXPECT_GE(waited, 180) << "gave up before the time limit";
     EXPECT_LT(waited, 600) << "waited far beyond the time limit";
@@ -42,9 +37,13 @@ TEST(TerminalDetection, silent_terminal_gets_the_text_chart_once_the_time_limit_
     ASSERT_TRUE(run.read_until("\x1b[0m\r", 5000));
     run.write_input("\r");
     EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
-    const std::string chart = run.out().substr(run.out().find(upper_half_block));
-    EXPECT_EQ(count_of(chart, upper_half_block), 64u * 24u);
-    EXPECT_EQ(count_of(chart, "\x1b[0m\r"), 24u);  // CR LF, which the terminal writes as CR CR LF
+    const std::string chart(text_chart_in(run.out()));
+    // CR LF, which the terminal writes as CR CR LF.
+    const std::string rows = std::regex_replace(chart, std::regex("\r\r\n"), "\r\n");
+    const auto cells = text_chart_cells(rows, SgrRule::emulator);
+    EXPECT_EQ(cells.size(), 24u);
+    for (const auto& row : cells) EXPECT_EQ(row.size(), 64u);
+    EXPECT_EQ(count_of(chart, "\x1b[0m\r"), 24u);
 }
 
 TEST(TerminalDetection, keys_typed_ahead_and_among_the_answers_reach_the_dialogue) {
@@ -61,9 +60,11 @@ TEST(TerminalDetection, keys_typed_ahead_and_among_the_answers_reach_the_dialogu
     ASSERT_TRUE(end.ended) << "the Enter typed among the answers did not close the chart:\n" << run.out();
     EXPECT_EQ(end.status, 0) << run.err();
 
-    // The kitty image: the chart's PNG itself, in chunks, placed over 64 × 24 cells.
-    EXPECT_NE(run.out().find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos) << run.out();
-    EXPECT_EQ(kitty_payload(run.out()), file_bytes(png)) << "not the headless PNG";
+    // The kitty image: the chart as a PNG, placed over 64 × 24 cells.
+    EXPECT_NE(run.out().find("\x1b_Ga=T,f=100,q=2,C=1,c=64,r=24;"), std::string::npos) << run.out();
+    const PngImage shown = read_png_bytes(kitty_payload(run.out()));
+    ASSERT_TRUE(shown.ok) << shown.why;
+    EXPECT_EQ(differing_colours(shown, read_png(png)), 0) << "not the headless chart";
 }
 
 TEST(TerminalDetection, sixel_terminal_gets_an_image_sized_from_its_window_pixels) {

@@ -86,6 +86,24 @@ std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
     return rows;
 }
 
+// The two pixels a cell of the chart shows (a space, ▀, ▄ or █ in its colours); -1 for either
+// where the cell is no chart cell (another character, or the terminal's default colours).
+TextChartCell pixels_of(const Cell& cell) {
+    const auto [foreground, background] = std::pair{cell.foreground, cell.background};
+    TextChartCell pixels;
+    if (cell.character == " ") pixels = {background, background};
+    else if (cell.character == "\u2580") pixels = {foreground, background};
+    else if (cell.character == "\u2584") pixels = {background, foreground};
+    else if (cell.character == "\u2588") pixels = {foreground, foreground};
+    if (pixels.upper < 0 || pixels.lower < 0) return {};
+    return pixels;
+}
+
+bool is_chart_cell(const Cell& cell) { return pixels_of(cell).upper >= 0; }
+
+// A row of the screen that begins with a cell of the chart.
+bool chart_row(const std::vector<Cell>& row) { return !row.empty() && is_chart_cell(row[0]); }
+
 // For each chart pixel of one axis, the canvas pixels whose centres fall inside it: canvas
 // pixel k lies in chart pixel ⌊(k + ½)·chart_size / canvas_size⌋.
 std::vector<std::vector<int>> canvas_pixels_inside(int canvas_size, int chart_size) {
@@ -161,7 +179,7 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
         top = -1;
         int found = 0;
         for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (!cells[r].empty() && cells[r][0].character == upper_half_block) {
+            if (chart_row(cells[r])) {
                 if (top < 0) top = int(r);
                 ++found;
             }
@@ -179,11 +197,12 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
         for (int x = 0; x < int(row.size()); ++x) {  // blank cells past the chart may be left out
             const Cell& cell = row[std::size_t(x)];
             if (x >= chart_columns) {
-                ASSERT_NE(cell.character, upper_half_block) << "the chart is wider than 4:3 at row " << r;
+                ASSERT_FALSE(is_chart_cell(cell)) << "the chart is wider than 4:3 at row " << r;
                 continue;
             }
-            ASSERT_EQ(cell.character, upper_half_block) << "cell " << x << ", " << r;
-            for (const auto& [shown, pixel_row] : {std::pair{cell.foreground, 2 * r}, std::pair{cell.background, 2 * r + 1}}) {
+            ASSERT_TRUE(is_chart_cell(cell)) << "cell " << x << ", " << r;
+            const TextChartCell pixels = pixels_of(cell);
+            for (const auto& [shown, pixel_row] : {std::pair{pixels.upper, 2 * r}, std::pair{pixels.lower, 2 * r + 1}}) {
                 const std::set<int> under =
                     colours_under(canvas, columns_inside[std::size_t(x)], rows_inside[std::size_t(pixel_row)]);
                 SCOPED_TRACE("cell " + std::to_string(x) + ", " + std::to_string(r) + ", pixel row " + std::to_string(pixel_row));
@@ -210,6 +229,7 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
             if (row.starts_with("status=")) return true;
         return false;
     })) << "the program did not end";
+    const std::vector<std::vector<Cell>> cells_after = cells_of(terminal->screen_with_attributes());
     std::size_t status_row = 0;
     while (!screen[status_row].starts_with("status=")) ++status_row;
     EXPECT_EQ(screen[status_row], "status=0");
@@ -218,7 +238,7 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
         ASSERT_GE(status_row, 2u);
         EXPECT_EQ(screen[status_row - 1], "");
         for (std::size_t r = 0; r + 1 < status_row && r < std::size_t(chart_rows); ++r)
-            EXPECT_TRUE(screen[status_row - 2 - r].starts_with(upper_half_block)) << "row " << status_row - 2 - r;
+            EXPECT_TRUE(chart_row(cells_after.at(status_row - 2 - r))) << "row " << status_row - 2 - r;
     }
 }
 
@@ -231,12 +251,9 @@ TEST(TextChartInTmux, passthrough_with_nobody_outside_to_answer_gets_the_text_ch
     ASSERT_TRUE(terminal->started());
     terminal->type("1 2 3 1");
     terminal->press("Enter");
-    std::vector<std::string> screen;
     const bool drawn = TmuxSession::wait_until([&] {
-        screen = terminal->screen();
-        return std::count_if(screen.begin(), screen.end(), [](const std::string& row) {
-                   return row.starts_with(upper_half_block);
-               }) == 24;
+        const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+        return std::count_if(cells.begin(), cells.end(), chart_row) == 24;
     });
     ASSERT_TRUE(drawn) << "no text chart of 24 rows";
     terminal->press("Enter");
@@ -261,8 +278,10 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
         ASSERT_TRUE(terminal->started());
         terminal->type("1 2 3 1");
         terminal->press("Enter");
-        ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal->row(23).starts_with(upper_half_block); }))
-            << "no chart";
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+            return cells.size() > 23 && chart_row(cells[23]);
+        })) << "no chart";
         terminal->type("x");  // not echoed into the chart
         terminal->press(c.key);
         const std::string status = c.below_the_chart.back();
@@ -275,7 +294,8 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
         })) << "the program did not end with " << status;
         const std::size_t first_below = status_row + 1 - c.below_the_chart.size();
         ASSERT_GE(first_below, 1u);
-        EXPECT_TRUE(screen[first_below - 1].starts_with(upper_half_block)) << "the chart is not right above";
+        EXPECT_TRUE(chart_row(cells_of(terminal->screen_with_attributes()).at(first_below - 1)))
+            << "the chart is not right above";
         EXPECT_EQ(std::vector<std::string>(screen.begin() + long(first_below), screen.begin() + long(status_row) + 1),
                   c.below_the_chart);
         for (const std::string& row : screen) EXPECT_EQ(row.find('x'), std::string::npos) << row;

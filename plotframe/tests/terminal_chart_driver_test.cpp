@@ -114,12 +114,12 @@ TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_pla
     const TextChartLayout layout{64, 24};  // 80 × 25 cells of 8 × 16
     driver->show();
     // Room for 24 rows below the cursor, back up to their top, the rows.
-    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + text_chart(canvas_, layout));
+    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + text_chart(canvas_, layout, TextColours::sgr16));
     driver->show();
     EXPECT_EQ(written(), "") << "the same canvas is not drawn again";
     canvas_.put_pixel(320, 100, 14);
     driver->show();
-    EXPECT_EQ(written(), "\r\x1b[24A" + text_chart(canvas_, layout)) << "over the last picture";
+    EXPECT_EQ(written(), "\r\x1b[24A" + text_chart(canvas_, layout, TextColours::sgr16)) << "over the last picture";
     std::string why;
     EXPECT_TRUE(driver->close(why)) << why;
     EXPECT_EQ(written(), "") << "closing leaves the picture and the cursor below it";

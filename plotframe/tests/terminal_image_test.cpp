@@ -72,13 +72,14 @@ TEST(TerminalImage, scaling_up_repeats_rows_two_and_three_times_and_keeps_column
     Canvas canvas;
     for (int y = 0; y < Canvas::height; ++y)
         for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x * 7 + y) % 16);
-    const std::vector<std::uint8_t> picture = scale_chart(canvas, 640, 480);
-    ASSERT_EQ(picture.size(), 640u * 480u);
+    const ScaledChart picture = scale_chart(canvas, 640, 480);
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
     const int first_rows[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 6};  // by hand, t = 0..14
-    for (int t = 0; t < 15; ++t) EXPECT_EQ(picture[std::size_t(t * 640 + 3)], (21 + first_rows[t]) % 16) << "row " << t;
+    for (int t = 0; t < 15; ++t) EXPECT_EQ(picture.at(3, t), (21 + first_rows[t]) % 16) << "row " << t;
     for (int t = 0; t < 480; ++t)
         for (int x = 0; x < 640; ++x)
-            ASSERT_EQ(picture[std::size_t(t * 640 + x)], canvas.pixel(x, (2 * t + 1) * 200 / 960)) << x << ", " << t;
+            ASSERT_EQ(picture.at(x, t), canvas.pixel(x, (2 * t + 1) * 200 / 960)) << x << ", " << t;
 }
 
 // Downward, a one-pixel line that no picture pixel's centre hits still shows: at 64 × 48 each
@@ -90,13 +91,13 @@ TEST(TerminalImage, scaling_down_keeps_one_pixel_lines_over_the_background) {
     canvas.fill(11);
     canvas.line(0, 101, 639, 101, 4, LineStyle::solid);  // picture row 24 covers rows 100..103
     canvas.line(333, 0, 333, 80, 13, LineStyle::solid);  // picture column 33 covers 330..339, rows 0..19 reach 80
-    const std::vector<std::uint8_t> picture = scale_chart(canvas, 64, 48);
+    const ScaledChart picture = scale_chart(canvas, 64, 48);
     for (int t = 0; t < 48; ++t) {
         for (int x = 0; x < 64; ++x) {
             int expected = 11;
             if (t == 24) expected = 4;
             else if (x == 33 && t <= 19) expected = 13;
-            ASSERT_EQ(picture[std::size_t(t * 64 + x)], expected) << x << ", " << t;
+            ASSERT_EQ(picture.at(x, t), expected) << x << ", " << t;
         }
     }
 }
@@ -141,9 +142,10 @@ TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_p
         ASSERT_EQ(sixel.substr(sixel.size() - 2), "\x1b\\") << "ended by ST";
 
         // The picture's colours (the scaling is tested above), each register defined once used.
-        const std::vector<std::uint8_t> scaled = scale_chart(c.canvas, layout.width, layout.height);
+        const ScaledChart scaled = scale_chart(c.canvas, layout.width, layout.height);
         std::array<bool, 16> used{};
-        for (std::uint8_t colour : scaled) used[colour] = true;
+        for (int t = 0; t < layout.height; ++t)
+            for (int x = 0; x < layout.width; ++x) used[std::size_t(scaled.at(x, t))] = true;
         for (std::size_t k = 0; k < palette.size(); ++k) {
             std::string entry = "#";  // built in steps: g++ 12 takes "#" + a temporary for an overlapping copy
             entry += std::to_string(k) + ";2;" + std::to_string(percent.at(palette[k].r)) + ";" +
@@ -164,7 +166,7 @@ TEST(TerminalImage, sixel_image_decodes_to_the_scaled_canvas_with_the_standard_p
         int differing = 0;
         for (int t = 0; t < layout.height; ++t)
             for (int x = 0; x < layout.width; ++x)
-                if (pixels[t * width + x] != scaled[std::size_t(t * layout.width + x)]) ++differing;
+                if (pixels[t * width + x] != scaled.at(x, t)) ++differing;
         EXPECT_EQ(differing, 0);
         if (layout.width == 640 && layout.height == 480) {  // nearest-neighbour, by hand
             differing = 0;
@@ -203,56 +205,64 @@ TEST(TerminalImage, kitty_image_carries_the_png_in_chunks_with_its_placement_in_
         }
         EXPECT_EQ(rest, "") << "only graphics commands";
         ASSERT_FALSE(controls.empty());
-        const std::string placement = "a=T,f=100,t=d,q=2,C=1,c=71,r=27,";
-        EXPECT_EQ(controls[0].substr(0, placement.size()), placement);
+        // The keys whose defaults do not serve: a PNG (f=100) shown at once (a=T), no reply (q=2),
+        // the cursor kept (C=1), over 71 × 27 cells; m=1 before every chunk but the last, where
+        // more than one.
+        const std::string placement = "a=T,f=100,q=2,C=1,c=71,r=27";
+        const bool one = controls.size() == 1;
         for (std::size_t k = 0; k < controls.size(); ++k) {
-            const std::string more = k + 1 < controls.size() ? "m=1" : "m=0";
-            EXPECT_EQ(controls[k], (k == 0 ? placement : "") + more) << "chunk " << k;
+            const std::string more = one ? "" : k + 1 < controls.size() ? "m=1" : "m=0";
+            EXPECT_EQ(controls[k], k == 0 ? placement + (one ? "" : ",") + more : more) << "chunk " << k;
         }
         EXPECT_EQ(controls.size(), std::max<std::size_t>(1, (4 * ((size + 2) / 3) + 4095) / 4096));
         EXPECT_EQ(base64_decoded(payload), png);
     }
 }
 
-// SGR numbers by hand: the terminal's colour order is black, red, green, yellow, blue, magenta,
-// cyan, white; the light colours 8..15 take the bright forms.
-constexpr int foreground_sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+// Each fixture gives picture row t (of 48) and cell column x (of 64) a colour; the canvas rows
+// whose centres fall in picture row t (⌊(y + ½)·48/200⌋ = t) and the 10 canvas columns of each
+// cell take it, so nothing dropped could win over another colour. The cells come out plain (both
+// halves one colour), two-coloured with every pair of neighbouring colours, and with every kind
+// of pair: light over light, dark over dark, light over dark and back.
+struct TextFixture {
+    const char* what;
+    int (*colour)(int x, int t);
+};
+const TextFixture text_fixtures[] = {
+    {"neighbouring colours", [](int x, int t) { return (x / 4 + t) % 16; }},
+    {"plain cells in runs of 4", [](int x, int t) { return (x / 4 + t / 2 * 3) % 16; }},
+    {"every kind of pair", [](int x, int t) { return t % 2 == 0 ? x / 4 % 16 : (x / 4 * 7 + 3 + t) % 16; }},
+};
 
 TEST(TerminalImage, text_chart_cells_show_the_upper_pixel_over_the_lower_one) {
-    // Band t of the canvas is the rows whose centres fall in picture row t of 48 (⌊(y + ½)·48/200⌋
-    // = t), the rows that picture row stands for; 16 stripes of 40 columns are 4 cells each at 64
-    // columns. Every cell's pixels are one colour, so nothing dropped could win over another.
-    Canvas canvas;
-    for (int y = 0; y < Canvas::height; ++y)
-        for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, (x / 40 + (2 * y + 1) * 48 / 400) % 16);
     const TextChartLayout layout{64, 24};
-    const std::string text = text_chart(canvas, layout);
-
-    // Cell by cell: an optional SGR with both colours, then ▀; each row ends with a reset.
-    const std::regex cell("(?:\x1b\\[([0-9]+);([0-9]+)m)?\u2580|\x1b\\[0m\r\n");
-    int row = 0, column = 0, foreground = -1, background = -1;
-    std::string rest = text;
-    std::smatch match;
-    while (std::regex_search(rest, match, cell, std::regex_constants::match_continuous)) {
-        if (match[0] == "\x1b[0m\r\n") {
-            EXPECT_EQ(column, 64) << "row " << row;
-            ++row;
-            column = 0;
-            foreground = background = -1;
-        } else {
-            if (match[1].matched) {
-                foreground = std::stoi(match[1]);
-                background = std::stoi(match[2]);
+    for (const TextFixture& fixture : text_fixtures) {
+        Canvas canvas;
+        for (int y = 0; y < Canvas::height; ++y)
+            for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, fixture.colour(x / 10, (2 * y + 1) * 48 / 400));
+        for (const auto& [colours, rule] : {std::pair{TextColours::sgr16, SgrRule::emulator},
+                                            std::pair{TextColours::linux_console, SgrRule::linux_console}}) {
+            SCOPED_TRACE(std::string(fixture.what) + (rule == SgrRule::linux_console ? ", Linux console" : ""));
+            const std::string text = text_chart(canvas, layout, colours);
+            const auto cells = text_chart_cells(text, rule);
+            ASSERT_EQ(cells.size(), 24u);
+            for (int row = 0; row < 24; ++row) {
+                ASSERT_EQ(cells[std::size_t(row)].size(), 64u) << "row " << row;
+                for (int x = 0; x < 64; ++x) {
+                    const TextChartCell want{fixture.colour(x, 2 * row), fixture.colour(x, 2 * row + 1)};
+                    const TextChartCell& seen = cells[std::size_t(row)][std::size_t(x)];
+                    ASSERT_EQ(seen, want) << "cell " << x << ", " << row << " shows " << seen.upper << " over " << seen.lower;
+                }
             }
-            const int upper = (column / 4 + 2 * row) % 16, lower = (column / 4 + 2 * row + 1) % 16;
-            ASSERT_EQ(foreground, foreground_sgr[upper]) << "cell " << column << ", " << row;
-            ASSERT_EQ(background, foreground_sgr[lower] + 10) << "cell " << column << ", " << row;
-            ++column;
+            EXPECT_EQ(count_of(text, "\x1b[0m\r\n"), 24u) << "each row ended by a reset";
+            const std::regex piece("\x1b\\[[0-9;]*m| |\u2580|\u2584|\u2588|\r\n");
+            EXPECT_EQ(std::regex_replace(text, piece, ""), "") << "nothing but cells, their colours and line ends";
+            if (rule == SgrRule::linux_console) {
+                const std::regex light_background("\x1b\\[(?:[0-9]+;)*10[0-7][;m]");
+                EXPECT_FALSE(std::regex_search(text, light_background)) << "SGR 100–107, which the console shows dark";
+            }
         }
-        rest = match.suffix();
     }
-    EXPECT_EQ(rest, "") << "nothing but cells and line ends";
-    EXPECT_EQ(row, 24);
 }
 
 TEST(TerminalImage, passthrough_doubles_every_escape_inside_tmux_s_wrapper) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
@@ -79,16 +80,57 @@ std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
     return lines;
 }
 
+// The canvas in its own colours: the colours it uses, and its scanlines with each pixel the index
+// of its colour among them, packed as tight as their number allows (the leftmost pixel in the
+// highest bits).
+struct CompactImage {
+    std::array<bool, 16> used{};  // by colour number
+    int bit_depth = 4;
+    std::vector<std::uint8_t> lines;
+    bool uses(std::size_t colour) const { return used[colour]; }
+};
+
+CompactImage compact_image(const Canvas& canvas) {
+    CompactImage image;
+    std::array<bool, 16>& used = image.used;
+    const std::span<const std::uint8_t> source = canvas.scanlines();
+    for (std::size_t y = 0; y < Canvas::height; ++y)
+        for (std::size_t i = 1; i < Canvas::row_size; ++i) {
+            const std::uint8_t pair = source[y * Canvas::row_size + i];
+            used[pair >> 4] = used[pair & 0x0F] = true;
+        }
+    std::array<std::uint8_t, 16> index{};
+    std::size_t count = 0;
+    for (std::size_t colour = 0; colour < used.size(); ++colour)
+        if (used[colour]) index[colour] = std::uint8_t(count++);
+    image.bit_depth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
+    const int per_byte = 8 / image.bit_depth;
+    const std::size_t row_size = 1 + Canvas::width / std::size_t(per_byte);
+    image.lines.assign(row_size * Canvas::height, 0);  // filter byte 0 (none) on every row
+    for (int y = 0; y < Canvas::height; ++y) {
+        std::uint8_t* row = image.lines.data() + std::size_t(y) * row_size + 1;
+        for (int x = 0; x < Canvas::width; ++x) {
+            const int shift = 8 - image.bit_depth * (x % per_byte + 1);
+            row[x / per_byte] |= std::uint8_t(index[std::size_t(canvas.pixel(x, y))] << shift);
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 std::string encode_png(const Canvas& canvas, PngForm form) {
-    const bool view = form == PngForm::view;
+    const bool view = form == PngForm::view, compact = form == PngForm::compact;
     // The canvas keeps its pixels as the image data of the canvas form.
     std::unique_ptr<std::uint8_t[]> view_lines;
+    CompactImage compact_lines;
     std::span<const std::uint8_t> lines = canvas.scanlines();
     if (view) {
         view_lines = view_scanlines(canvas);
         lines = {view_lines.get(), view_row_size * view_height};
+    } else if (compact) {
+        compact_lines = compact_image(canvas);
+        lines = compact_lines.lines;
     }
 
     std::string png;
@@ -97,19 +139,23 @@ std::string encode_png(const Canvas& canvas, PngForm form) {
     append_chunk(png, "IHDR", [&](std::string& out) {
         append_big_endian(out, view ? view_width : Canvas::width);
         append_big_endian(out, view ? view_height : Canvas::height);
-        // Bit depth 4, colour type 3 (palette), deflate, adaptive filters, no interlace.
-        out.append("\x04\x03\x00\x00\x00", 5);
+        // The bit depth, colour type 3 (palette), deflate, adaptive filters, no interlace.
+        out.push_back(char(compact ? compact_lines.bit_depth : 4));
+        out.append("\x03\x00\x00\x00", 4);
     });
-    append_chunk(png, "PLTE", [](std::string& out) {
-        for (const Rgb& colour : palette) out.append({char(colour.r), char(colour.g), char(colour.b)});
+    append_chunk(png, "PLTE", [&](std::string& out) {
+        for (std::size_t colour = 0; colour < palette.size(); ++colour)
+            if (!compact || compact_lines.uses(colour))
+                out.append({char(palette[colour].r), char(palette[colour].g), char(palette[colour].b)});
     });
     // Pixels per unit across and down, unit 0 (the aspect only): a canvas pixel is 5 wide to
     // 12 high (640 × 200 shown at 4:3), so 12 of them across span what 5 span down.
-    append_chunk(png, "pHYs", [&](std::string& out) {
-        append_big_endian(out, view ? 1 : 12);
-        append_big_endian(out, view ? 1 : 5);
-        out.push_back('\0');
-    });
+    if (!compact)
+        append_chunk(png, "pHYs", [&](std::string& out) {
+            append_big_endian(out, view ? 1 : 12);
+            append_big_endian(out, view ? 1 : 5);
+            out.push_back('\0');
+        });
     append_chunk(png, "IDAT", [&](std::string& out) { append_deflated(out, lines); });
     append_chunk(png, "IEND", [](std::string&) {});
     return png;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
@@ -22,6 +23,14 @@
 namespace {
 
 enum class PictureKind { kitty, sixel, text };
+
+// TERM=linux: the Linux console, which shows text only and its own colour rule.
+bool linux_console() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term) == "linux";
+}
+
+TextColours text_colours() { return linux_console() ? TextColours::linux_console : TextColours::sgr16; }
 
 // The terminal's cells, and their size in pixels: from the terminal's own record of its size,
 // else from the window's size it answered, else 8 × 16.
@@ -118,7 +127,7 @@ private:
             const ImageLayout layout = fit_kitty_cells(geometry_);
             std::string png;
             try {
-                png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
+                png = encode_png(canvas_, PngForm::compact);  // the terminal stretches it over 4:3 cells
             } catch (const std::bad_alloc&) {
                 failure_ = std::string("cannot encode the chart as PNG: ") + std::strerror(ENOMEM);
                 return {};
@@ -135,7 +144,7 @@ private:
         }
         const TextChartLayout layout = fit_text_chart(geometry_);
         rows = layout.rows;
-        return text_chart(canvas_, layout);
+        return text_chart(canvas_, layout, text_colours());
     }
 
     bool report(std::string& why) const {

@@ -44,11 +44,33 @@ std::vector<SourceSpan> spans(int source_size, int target_size) {
     return result;
 }
 
-int most_common_colour(const Canvas& canvas) {
+// The canvas a byte per pixel, row-major, and its most common colour (the background).
+struct UnpackedCanvas {
+    std::vector<std::uint8_t> pixels;
+    int background = 0;
+    std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * Canvas::width + std::size_t(x)]; }
+};
+
+UnpackedCanvas unpack(const Canvas& canvas) {
+    UnpackedCanvas result;
+    result.pixels.resize(std::size_t(Canvas::width) * Canvas::height);
+    std::array<int, 256> pairs{};  // how often each byte of two pixels occurs
+    const std::uint8_t* row = canvas.scanlines().data();
+    std::uint8_t* out = result.pixels.data();
+    for (int y = 0; y < Canvas::height; ++y, row += Canvas::row_size) {
+        for (std::size_t i = 1; i < Canvas::row_size; ++i) {  // after the row's filter byte, the left pixel high
+            *out++ = row[i] >> 4;
+            *out++ = row[i] & 0x0F;
+            ++pairs[row[i]];
+        }
+    }
     std::array<int, 16> counts{};
-    for (int y = 0; y < Canvas::height; ++y)
-        for (int x = 0; x < Canvas::width; ++x) ++counts[std::size_t(canvas.pixel(x, y))];
-    return int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    for (int pair = 0; pair < 256; ++pair) {
+        counts[std::size_t(pair >> 4)] += pairs[std::size_t(pair)];
+        counts[std::size_t(pair & 0x0F)] += pairs[std::size_t(pair)];
+    }
+    result.background = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return result;
 }
 
 // --- sixel -----------------------------------------------------------------------------------
@@ -80,11 +102,43 @@ int percent(std::uint8_t value) { return (value * 100 + 127) / 255; }
 // multiple of six). It is filled with its commonest colour first, then every other colour in it
 // is drawn over that in a pass of its own ('$' back to the band's left edge): the unset pixels
 // of a sixel leave what is already there, so each pixel ends in its own colour.
-void append_band(std::string& out, const std::uint8_t* rows, int width, int band_rows, int& selected) {
+void append_band(std::string& out, const ScaledChart& picture, int top, int& selected, std::array<bool, 16>& used) {
+    const int width = picture.width, band_rows = std::min(sixel_band, picture.height - top);
+    // The band's distinct rows (scaled up, neighbouring rows are one canvas row), each with the
+    // bits of the band rows that show it.
+    struct Shown {
+        const std::uint8_t* pixels;
+        int rows, bits;
+    };
+    std::array<Shown, sixel_band> shown{};
+    int distinct = 0;
+    for (int r = 0; r < band_rows; ++r) {
+        const std::uint8_t* pixels = picture.row(top + r);
+        if (distinct > 0 && shown[std::size_t(distinct - 1)].pixels == pixels) {
+            ++shown[std::size_t(distinct - 1)].rows;
+            shown[std::size_t(distinct - 1)].bits |= 1 << r;
+        } else {
+            shown[std::size_t(distinct++)] = {pixels, 1, 1 << r};
+        }
+    }
     std::array<int, 16> counts{};
-    for (int r = 0; r < band_rows; ++r)
-        for (int x = 0; x < width; ++x) ++counts[rows[r * width + x]];
+    for (int d = 0; d < distinct; ++d)
+        for (int x = 0; x < width; ++x) counts[shown[std::size_t(d)].pixels[x]] += shown[std::size_t(d)].rows;
     const int fill = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    // Each other colour's sixels, column by column: bit r set where band row r has that colour.
+    std::array<std::vector<std::uint8_t>, 16> bits;
+    for (int colour = 0; colour < 16; ++colour) {
+        used[std::size_t(colour)] = used[std::size_t(colour)] || counts[std::size_t(colour)] > 0;
+        if (colour != fill && counts[std::size_t(colour)] > 0) bits[std::size_t(colour)].assign(std::size_t(width), 0);
+    }
+    for (int d = 0; d < distinct; ++d) {
+        const Shown& row = shown[std::size_t(d)];
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t colour = row.pixels[x];
+            if (colour != fill) bits[colour][std::size_t(x)] |= std::uint8_t(row.bits);
+        }
+    }
+
     auto select = [&](int colour) {
         if (colour == selected) return;
         out += '#';  // the colour register to draw with
@@ -94,23 +148,18 @@ void append_band(std::string& out, const std::uint8_t* rows, int width, int band
     select(fill);
     append_run(out, char(empty_sixel + (1 << band_rows) - 1), width);
     for (int colour = 0; colour < 16; ++colour) {
-        if (colour == fill || counts[std::size_t(colour)] == 0) continue;
+        const std::vector<std::uint8_t>& sixels = bits[std::size_t(colour)];
+        if (sixels.empty()) continue;
         out += '$';  // DECGCR: back to the band's left edge
         select(colour);
-        char run_sixel = empty_sixel;
-        int run = 0;
-        for (int x = 0; x < width; ++x) {
-            int bits = 0;
-            for (int r = 0; r < band_rows; ++r) bits |= (rows[r * width + x] == colour) << r;
-            const char sixel = char(empty_sixel + bits);
-            if (sixel != run_sixel && run > 0) {
-                append_run(out, run_sixel, run);
-                run = 0;
-            }
-            run_sixel = sixel;
-            ++run;
+        std::size_t end = sixels.size();
+        while (sixels[end - 1] == 0) --end;  // a run of nothing at the end is left out
+        for (std::size_t x = 0; x < end;) {
+            std::size_t run_end = x + 1;
+            while (run_end < end && sixels[run_end] == sixels[x]) ++run_end;
+            append_run(out, char(empty_sixel + sixels[x]), int(run_end - x));
+            x = run_end;
         }
-        if (run_sixel != empty_sixel) append_run(out, run_sixel, run);  // a run of nothing at the end is left out
     }
 }
 
@@ -139,8 +188,66 @@ std::string base64(std::string_view bytes) {
 
 // --- text -------------------------------------------------------------------------------------
 
-int foreground_code(int colour) { return (colour < 8 ? 30 : 90) + ansi_colour_index(colour); }
-int background_code(int colour) { return (colour < 8 ? 40 : 100) + ansi_colour_index(colour); }
+// The SGR that brings the cells' colours from what they are to what a cell needs (-1: either
+// way), and what it costs in bytes. The terminals of today take 30–37 and 90–97 for the
+// foreground, 40–47 and 100–107 for the background. The Linux console takes 90–97 as bold with
+// 30–37 (bold stays until SGR 22), maps 100–107 to the dark 40–47, and shows a bright
+// background only for the blink attribute (SGR 5, off with 25).
+class CellColours {
+public:
+    explicit CellColours(TextColours colours) : linux_console_(colours == TextColours::linux_console) {}
+
+    void reset() { foreground_ = background_ = -1; }  // after SGR 0
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+
+    int cost(int foreground, int background) const {
+        const std::string codes = codes_for(foreground, background);
+        return codes.empty() ? 0 : int(codes.size()) + 3;
+    }
+    void change(std::string& out, int foreground, int background) {
+        const std::string codes = codes_for(foreground, background);
+        if (codes.empty()) return;
+        out += "\x1b[";  // SGR: the cells' colours from here on
+        out += codes;
+        out += 'm';
+        if (foreground >= 0) foreground_ = foreground;
+        if (background >= 0) background_ = background;
+    }
+
+private:
+    static bool bright(int colour) { return colour >= 8; }
+
+    std::string codes_for(int foreground, int background) const {
+        std::string codes;
+        auto add = [&](int code) {
+            if (!codes.empty()) codes += ';';
+            char digits[4];
+            codes.append(digits, std::to_chars(digits, digits + sizeof digits, code).ptr);
+        };
+        const int ansi_foreground = foreground < 0 ? 0 : ansi_colour_index(foreground);
+        const int ansi_background = background < 0 ? 0 : ansi_colour_index(background);
+        if (foreground >= 0 && foreground != foreground_) {
+            if (bright(foreground)) add(90 + ansi_foreground);
+            else {
+                if (linux_console_ && foreground_ >= 0 && bright(foreground_)) add(22);  // bold off
+                add(30 + ansi_foreground);
+            }
+        }
+        if (background >= 0 && background != background_) {
+            if (!linux_console_) add((bright(background) ? 100 : 40) + ansi_background);
+            else {
+                const bool blinking = background_ >= 0 && bright(background_);
+                if (bright(background) != blinking) add(bright(background) ? 5 : 25);  // blink on: bright
+                add(40 + ansi_background);
+            }
+        }
+        return codes;
+    }
+
+    bool linux_console_;
+    int foreground_ = -1, background_ = -1;
+};
 
 }  // namespace
 
@@ -191,28 +298,37 @@ TextChartLayout fit_text_chart(const TerminalGeometry& terminal) {
     return layout;
 }
 
-std::vector<std::uint8_t> scale_chart(const Canvas& canvas, int width, int height) {
+ScaledChart scale_chart(const Canvas& canvas, int width, int height) {
     const std::vector<SourceSpan> columns = spans(Canvas::width, width), rows = spans(Canvas::height, height);
-    const int background = most_common_colour(canvas);
-    std::vector<std::uint8_t> picture(std::size_t(width) * std::size_t(height));
-    std::vector<std::uint8_t> canvas_row(Canvas::width);
-    std::uint8_t* out = picture.data();
-    for (std::size_t t = 0; t < rows.size(); ++t, out += width) {
+    const UnpackedCanvas source = unpack(canvas);
+    ScaledChart picture;
+    picture.width = width;
+    picture.height = height;
+    picture.row_of.resize(std::size_t(height));
+    std::size_t distinct = 0;
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        const bool again = t > 0 && rows[t].first == rows[t - 1].first && rows[t].end == rows[t - 1].end;
+        picture.row_of[t] = again ? picture.row_of[t - 1] : distinct++;  // scaled up: the row above again
+    }
+    picture.pixels.resize(distinct * std::size_t(width));
+    const bool same_columns = width == Canvas::width;
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        if (t > 0 && picture.row_of[t] == picture.row_of[t - 1]) continue;
         const SourceSpan& row = rows[t];
-        if (t > 0 && row.first == rows[t - 1].first && row.end == rows[t - 1].end && row.nearest == rows[t - 1].nearest) {
-            std::copy_n(out - width, width, out);  // scaled up: the row above again
+        std::uint8_t* out = picture.pixels.data() + picture.row_of[t] * std::size_t(width);
+        if (same_columns && row.end - row.first == 1) {  // nothing dropped: the canvas row itself
+            std::copy_n(&source.pixels[std::size_t(row.nearest) * Canvas::width], width, out);
             continue;
         }
-        for (int x = 0; x < Canvas::width; ++x) canvas_row[std::size_t(x)] = std::uint8_t(canvas.pixel(x, row.nearest));
         for (int x = 0; x < width; ++x) {
             const SourceSpan& column = columns[std::size_t(x)];
-            int colour = canvas_row[std::size_t(column.nearest)];
-            if (colour == background && (column.end - column.first > 1 || row.end - row.first > 1)) {
+            int colour = source.at(column.nearest, row.nearest);
+            if (colour == source.background && (column.end - column.first > 1 || row.end - row.first > 1)) {
                 // Pixels are dropped here: the most common other colour among them wins.
                 std::array<int, 16> counts{};
                 for (int y = row.first; y < row.end; ++y)
-                    for (int cx = column.first; cx < column.end; ++cx) ++counts[std::size_t(canvas.pixel(cx, y))];
-                counts[std::size_t(background)] = 0;
+                    for (int cx = column.first; cx < column.end; ++cx) ++counts[source.at(cx, y)];
+                counts[std::size_t(source.background)] = 0;
                 const auto most = std::max_element(counts.begin(), counts.end());
                 if (*most > 0) colour = int(most - counts.begin());
             }
@@ -223,9 +339,14 @@ std::vector<std::uint8_t> scale_chart(const Canvas& canvas, int width, int heigh
 }
 
 std::string sixel_image(const Canvas& canvas, const ImageLayout& layout) {
-    const std::vector<std::uint8_t> picture = scale_chart(canvas, layout.width, layout.height);
+    const ScaledChart picture = scale_chart(canvas, layout.width, layout.height);
     std::array<bool, 16> used{};
-    for (std::uint8_t colour : picture) used[colour] = true;
+    std::string bands;
+    int selected = -1;
+    for (int top = 0; top < layout.height; top += sixel_band) {
+        if (top > 0) bands += '-';  // DECGNL: the next band
+        append_band(bands, picture, top, selected, used);
+    }
 
     std::string sixel = "\x1bPq";  // DCS q: a sixel image, pixels as wide as high
     sixel += "\"1;1;";              // DECGRA: square pixels, then the size
@@ -243,12 +364,7 @@ std::string sixel_image(const Canvas& canvas, const ImageLayout& layout) {
         sixel += ';';
         append_number(sixel, percent(palette[k].b));
     }
-    int selected = -1;
-    for (int top = 0; top < layout.height; top += sixel_band) {
-        if (top > 0) sixel += '-';  // DECGNL: the next band
-        append_band(sixel, picture.data() + std::size_t(top) * std::size_t(layout.width), layout.width,
-                    std::min(sixel_band, layout.height - top), selected);
-    }
+    sixel += bands;
     sixel += "\x1b\\";  // ST
     return sixel;
 }
@@ -256,34 +372,83 @@ std::string sixel_image(const Canvas& canvas, const ImageLayout& layout) {
 std::string kitty_image(std::string_view png, const ImageLayout& layout) {
     constexpr std::size_t chunk = 4096;  // the protocol's largest piece of payload per escape code
     const std::string payload = base64(png);
+    const bool one_chunk = payload.size() <= chunk;
     std::string result;
     for (std::size_t at = 0; at < payload.size() || at == 0; at += chunk) {
         const bool last = at + chunk >= payload.size();
-        result += "\x1b_G";  // APC G: a graphics command
-        if (at == 0)
-            result += "a=T,f=100,t=d,q=2,C=1,c=" + std::to_string(layout.columns) + ",r=" + std::to_string(layout.rows) + ",";
-        result += last ? "m=0;" : "m=1;";
+        result += "\x1b_G";  // APC G: a graphics command (the payload is direct, t=d, by default)
+        if (at == 0) {
+            result += "a=T,f=100,q=2,C=1,c=";  // show a PNG, no reply, the cursor left where it is
+            append_number(result, layout.columns);
+            result += ",r=";
+            append_number(result, layout.rows);
+            if (!one_chunk) result += ',';
+        }
+        if (!one_chunk) result += last ? "m=0" : "m=1";  // more chunks follow, or not (m=0 by default)
+        result += ';';
         result += payload.substr(at, chunk);
         result += "\x1b\\";  // ST
     }
     return result;
 }
 
-std::string text_chart(const Canvas& canvas, const TextChartLayout& layout) {
-    const std::vector<std::uint8_t> picture = scale_chart(canvas, layout.columns, 2 * layout.rows);
+std::string text_chart(const Canvas& canvas, const TextChartLayout& layout, TextColours colours) {
+    constexpr const char* space = " ";             // the background's colour
+    constexpr const char* upper_half = "\u2580";  // ▀ the foreground above, the background below
+    constexpr const char* lower_half = "\u2584";  // ▄ the background above, the foreground below
+    constexpr const char* full_block = "\u2588";  // █ the foreground's colour
+    const bool linux_console = colours == TextColours::linux_console;
+    const ScaledChart picture = scale_chart(canvas, layout.columns, 2 * layout.rows);
+    const std::size_t columns = std::size_t(layout.columns);
+    std::vector<int> run(columns), next_plain(columns);
+    CellColours cell(colours);
     std::string result;
     for (int row = 0; row < layout.rows; ++row) {
-        const std::uint8_t* upper = picture.data() + std::size_t(2 * row) * std::size_t(layout.columns);
-        const std::uint8_t* lower = upper + layout.columns;
-        int foreground = -1, background = -1;
-        for (int x = 0; x < layout.columns; ++x) {
-            if (upper[x] != foreground || lower[x] != background) {
-                foreground = upper[x];
-                background = lower[x];
-                result += "\x1b[" + std::to_string(foreground_code(foreground)) + ";" +
-                          std::to_string(background_code(background)) + "m";  // SGR: the cell's two colours
+        const std::uint8_t* upper = picture.row(2 * row);
+        const std::uint8_t* lower = picture.row(2 * row + 1);
+        // For each cell: how many cells of one colour begin there, and the colour of the next
+        // cell of one colour after it (-1: none), which the colours chosen now should suit.
+        int following = -1;
+        for (std::size_t x = columns; x-- > 0;) {
+            const bool plain = upper[x] == lower[x];
+            run[x] = !plain ? 0 : x + 1 < columns && upper[x + 1] == upper[x] && lower[x + 1] == upper[x] ? run[x + 1] + 1 : 1;
+            next_plain[x] = following;
+            if (plain) following = upper[x];
+        }
+        cell.reset();
+        for (std::size_t x = 0; x < columns; ++x) {
+            const int top = upper[x], bottom = lower[x];
+            if (top == bottom) {
+                // A space on the colour, or a full block in it, whichever the run costs less as.
+                const int n = run[x];
+                const bool space_shows = !linux_console || top < 8 || cell.background() == top;
+                const int as_spaces = cell.cost(-1, top) + n, as_blocks = cell.cost(top, -1) + 3 * n;
+                if (space_shows && as_spaces <= as_blocks) {
+                    cell.change(result, -1, top);
+                    result += space;
+                } else {
+                    cell.change(result, top, -1);
+                    result += full_block;
+                }
+                continue;
             }
-            result += "\u2580";  // ▀ upper half block
+            // ▀ with the upper colour in front, or ▄ with the lower; the one that changes less,
+            // and keeps what the next plain cell needs. On the Linux console a bright colour is
+            // in front wherever the other is dark.
+            auto cost = [&](int foreground, int background) {
+                const int next = next_plain[x];
+                const bool suits_next = next < 0 || background == next || foreground == next;
+                return cell.cost(foreground, background) + (suits_next ? 0 : 4);
+            };
+            bool upper_in_front = cost(top, bottom) <= cost(bottom, top);
+            if (linux_console && (top >= 8) != (bottom >= 8)) upper_in_front = top >= 8;
+            if (upper_in_front) {
+                cell.change(result, top, bottom);
+                result += upper_half;
+            } else {
+                cell.change(result, bottom, top);
+                result += lower_half;
+            }
         }
         result += "\x1b[0m\r\n";  // SGR reset: the line end and what follows in the usual colours
     }
