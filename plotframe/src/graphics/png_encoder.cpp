@@ -156,7 +156,9 @@ std::string encode_png(const Canvas& canvas, PngForm form) {
             append_big_endian(out, view ? 1 : 5);
             out.push_back('\0');
         });
-    append_chunk(png, "IDAT", [&](std::string& out) { append_deflated(out, lines); });
+    append_chunk(png, "IDAT", [&](std::string& out) {
+        append_deflated(out, lines, compact ? Compression::smaller : Compression::fastest);
+    });
     append_chunk(png, "IEND", [](std::string&) {});
     return png;
 }
