@@ -1,7 +1,7 @@
 // terminal_chart_driver_test.cpp — the terminal chart's wait for Enter (what it does with each
 // key, and what it gives back to the console), and the frames it writes: the picture below the
 // cursor once, again in place when the canvas changed, at close when it was never shown.
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 
 #include <chrono>
 
-#include "graphics/drivers/terminal_image.hpp"
+#include "graphics/drivers/terminal/sixel_image.hpp"
+#include "graphics/drivers/terminal/terminal_picture.hpp"
+#include "graphics/drivers/terminal/text_chart.hpp"
 #include "process/pending_input.hpp"
 
 namespace {

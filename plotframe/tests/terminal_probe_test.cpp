@@ -1,7 +1,7 @@
 // terminal_probe_test.cpp — answers told apart from typed keys (the answers recorded from real
 // terminals), the probe on a real pseudo-terminal that answers or stays silent, and tmux's
 // passthrough setting asked of a real tmux server.
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -256,6 +256,10 @@ TEST(TerminalProbe, tmux_says_whether_the_pane_lets_sequences_through) {
     EXPECT_FALSE(inside_tmux());
     std::system((tmux + "kill-server").c_str());
     fs::remove_all(folder);
+}
+
+TEST(TerminalProbe, passthrough_doubles_every_escape_inside_tmux_s_wrapper) {
+    EXPECT_EQ(tmux_passthrough("\x1b_Gq=2;AA\x1b\\"), "\x1bPtmux;\x1b\x1b_Gq=2;AA\x1b\x1b\\\x1b\\");
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
-// terminal_image.hpp — the chart as a terminal draws it: its size in cells and pixels, the 4:3
-// scaling, and the three encodings (a sixel image, a kitty graphics image, a text chart of
-// coloured half-block cells). Pure memory: these build bytes, the driver writes them.
+// terminal_picture.hpp — the chart as a terminal shows it: its size in cells and pixels, and the
+// canvas scaled to that size, which the sixel image, the kitty image and the text chart are
+// made of. Pure memory.
 //
 // Usage:  TerminalGeometry terminal{.columns = 80, .rows = 24, .cell_width = 6, .cell_height = 13};
 //         ImageLayout image = fit_image(terminal);          // 4:3, at most 640 × 480
-//         std::string sixel = sixel_image(canvas, image);
-//         std::string kitty = kitty_image(png_bytes, image);
-//         std::string text = text_chart(canvas, fit_text_chart(terminal), TextColours::sgr16);
+//         ScaledChart picture = scale_chart(canvas, image.width, image.height);
 // The picture is the 640 × 200 canvas at 4:3 (each canvas row 2.4 times as tall as a column is
 // wide), at most 640 × 480 pixels, fitted down to the terminal with a row left below it for the
 // cursor. Scaling is nearest-neighbour; where the scale drops pixels, a picture pixel whose
@@ -16,12 +14,13 @@
 // Errors: std::bad_alloc when memory runs out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "graphics/canvas.hpp"
+
+inline constexpr int sixel_band = 6;  // a sixel is a column of 6 pixels
 
 struct TerminalGeometry {
     int columns = 80, rows = 25;
@@ -57,26 +56,3 @@ struct ScaledChart {
     int at(int x, int y) const { return row(y)[x]; }
 };
 ScaledChart scale_chart(const Canvas& canvas, int width, int height);
-
-// The picture as a sixel image (DCS … ST): a colour register for each standard colour it uses
-// (register k for colour k), then bands of six rows, each filled with its commonest colour and
-// its other colours drawn over that.
-std::string sixel_image(const Canvas& canvas, const ImageLayout& layout);
-
-// A PNG shown through the kitty graphics protocol, stretched over layout.columns × layout.rows
-// cells; the cursor does not move (C=1) and the terminal sends no reply (q=2). Keys at their
-// default values are left out.
-std::string kitty_image(std::string_view png, const ImageLayout& layout);
-
-// How the terminal shows colours: SGR 30–37/90–97 in front and 40–47/100–107 behind, as every
-// terminal emulator does; or as the Linux console does, which shows a bright colour behind a
-// cell only as its blink attribute.
-enum class TextColours { sgr16, linux_console };
-// Rows of cells, two pixels each: a space (both pixels the background colour), "▀" or "▄" (the
-// foreground above or below), "█" (both the foreground), with SGR where the colours change; each
-// row ended by an SGR reset and CR LF. On the Linux console a bright colour is in front wherever
-// the cell's other colour is dark.
-std::string text_chart(const Canvas& canvas, const TextChartLayout& layout, TextColours colours);
-
-// A sequence for the terminal outside tmux: wrapped in tmux's passthrough form.
-std::string tmux_passthrough(std::string_view sequence);

@@ -59,4 +59,6 @@ TerminalAnswers probe_terminal(const ProbeOptions& options);
 // Inside tmux (TMUX set): whether this pane lets escape sequences through to the outer
 // terminal (tmux's allow-passthrough option, asked of tmux itself within the time limit).
 bool inside_tmux();
+// A sequence for the terminal outside tmux: wrapped in tmux's passthrough form.
+std::string tmux_passthrough(std::string_view sequence);
 bool tmux_allows_passthrough(int time_limit_ms = 200);

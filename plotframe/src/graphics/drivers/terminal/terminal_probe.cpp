@@ -1,13 +1,12 @@
 // terminal_probe.cpp — the queries, the reading of their answers apart from typed keys, and the
 // question to tmux whether it passes sequences through.
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/drivers/terminal_image.hpp"
 #include "platform/console_io.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
@@ -194,4 +193,14 @@ bool tmux_allows_passthrough(int time_limit_ms) {
     if (!run_command(std::move(words), time_limit_ms, 64, answer)) return false;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     return answer == "1" || answer == "on" || answer == "all";
+}
+
+std::string tmux_passthrough(std::string_view sequence) {
+    std::string result = "\x1bPtmux;";  // DCS tmux; — the rest goes to the outer terminal
+    for (char c : sequence) {
+        if (c == '\x1b') result += '\x1b';  // an ESC inside is doubled
+        result += c;
+    }
+    result += "\x1b\\";  // ST
+    return result;
 }

@@ -1,7 +1,7 @@
 // terminal_chart_driver.cpp — choosing what the terminal can show, drawing the chart below the
 // dialogue, and the wait for Enter that reads the keyboard itself so that no key is echoed into
 // the picture.
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "graphics/drivers/terminal_image.hpp"
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/kitty_image.hpp"
+#include "graphics/drivers/terminal/sixel_image.hpp"
+#include "graphics/drivers/terminal/terminal_picture.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
+#include "graphics/drivers/terminal/text_chart.hpp"
 #include "graphics/png_encoder.hpp"
 #include "process/pending_input.hpp"
 #include "platform/console_io.hpp"
