@@ -134,9 +134,10 @@ TEST_F(TerminalChartDriver, image_never_shown_is_drawn_when_the_chart_closes) {
     const std::string sixel = sixel_image(canvas_, layout);
     std::string why;
     ASSERT_TRUE(driver->close(why)) << why;
-    // Room below the cursor, back up, the picture from its saved top-left corner, then the
-    // cursor to the line below it.
-    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A\x1b" "7" + sixel + "\x1b" "8\x1b[24B");
+    // Room below the cursor, back up, the picture; with no cell size known its rows are a guess,
+    // so the cursor goes from where the terminal leaves it (on the picture's last row) to the
+    // line below.
+    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + sixel + "\r\n");
 }
 
 TEST_F(TerminalChartDriver, failed_write_is_reported_when_the_chart_closes_or_the_program_ends) {

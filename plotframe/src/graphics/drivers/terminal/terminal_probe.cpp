@@ -57,12 +57,12 @@ void AnswerReader::end_sequence() {
             answers_.answered = true;
             for (int p : parameters(inside))
                 if (p == 4) answers_.sixel = true;
-        } else if (final_byte == 't') {  // the window's size: 4 ; height ; width
+        } else if (final_byte == 't') {  // the window's size (4 ; height ; width) or a cell's (6 ; …)
             const std::vector<int> p = parameters(inside);
-            if (p.size() == 3 && p[0] == 4 && p[1] > 0 && p[2] > 0) {
+            if (p.size() == 3 && (p[0] == 4 || p[0] == 6) && p[1] > 0 && p[2] > 0) {
                 answer = true;
-                answers_.window_pixel_height = p[1];
-                answers_.window_pixel_width = p[2];
+                (p[0] == 4 ? answers_.window_pixel_height : answers_.cell_pixel_height) = p[1];
+                (p[0] == 4 ? answers_.window_pixel_width : answers_.cell_pixel_width) = p[2];
             }
         }
     } else if (sequence.size() >= 4 && sequence[1] == '_') {
@@ -142,9 +142,13 @@ void AnswerReader::finish() {
 }
 
 TerminalAnswers probe_terminal(const ProbeOptions& options) {
-    std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
-    if (options.ask_window_pixels) queries += "\x1b[14t";                 // the window's size in pixels
-    queries += "\x1b[c";                                                  // DA1, answered last
+    std::string queries;
+    if (options.ask_kitty) queries += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
+    if (options.ask_pixels) {
+        queries += "\x1b[16t";  // a cell's size in pixels
+        queries += "\x1b[14t";  // the window's size in pixels, where the cell's is not told
+    }
+    queries += "\x1b[c";  // DA1, answered last
     if (options.through_tmux) queries = tmux_passthrough(queries);
 
     AnswerReader reader;
@@ -174,6 +178,13 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     }
     reader.finish();
     return reader.answers();
+}
+
+bool behind_multiplexer() {
+    const char* term = std::getenv("TERM");
+    const char* screen_session = std::getenv("STY");
+    const std::string_view name = term != nullptr ? term : "";
+    return name.starts_with("screen") || name.starts_with("tmux") || (screen_session != nullptr && *screen_session != '\0');
 }
 
 bool inside_tmux() {
