@@ -305,6 +305,124 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
     }
 }
 
+// The whole chart of a terminal of `columns` × `rows` cells (8 × 16: tmux tells no pixel size)
+// on the screen now, each cell's two colours among the canvas pixels it stands for, a curve
+// never lost to the background, and the cursor on the row below it.
+testing::AssertionResult whole_chart_shown(const TmuxSession& terminal, const PngImage& canvas, int columns, int rows) {
+    const int chart_rows = rows - 1, chart_columns = std::min(columns, 8 * chart_rows / 3);
+    std::vector<std::vector<Cell>> cells;
+    int top = -1;
+    const bool drawn = TmuxSession::wait_until([&] {
+        cells = cells_of(terminal.screen_with_attributes());
+        top = -1;
+        int found = 0;
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            if (chart_row(cells[r]) && cells[r].size() >= std::size_t(chart_columns)) {
+                if (top < 0) top = int(r);
+                ++found;
+            }
+        return found == chart_rows && top == 0;
+    });
+    if (!drawn) return testing::AssertionFailure() << "no chart of " << chart_rows << " rows at the top";
+    const auto columns_inside = canvas_pixels_inside(canvas.width, chart_columns);
+    const auto rows_inside = canvas_pixels_inside(canvas.height, 2 * chart_rows);
+    for (int r = 0; r < chart_rows; ++r) {
+        const std::vector<Cell>& row = cells[std::size_t(top + r)];
+        for (int x = 0; x < int(row.size()); ++x) {
+            const Cell& cell = row[std::size_t(x)];
+            if (x >= chart_columns) {
+                if (is_chart_cell(cell)) return testing::AssertionFailure() << "wider than 4:3 at row " << r;
+                continue;
+            }
+            const TextChartCell pixels = pixels_of(cell);
+            for (const auto& [shown, pixel_row] : {std::pair{pixels.upper, 2 * r}, std::pair{pixels.lower, 2 * r + 1}}) {
+                const std::set<int> under =
+                    colours_under(canvas, columns_inside[std::size_t(x)], rows_inside[std::size_t(pixel_row)]);
+                if (!under.count(shown) || (under.size() > 1 && shown == light_cyan))
+                    return testing::AssertionFailure() << "cell " << x << ", " << r << " shows colour " << shown;
+            }
+        }
+    }
+    const std::string cursor = terminal.pane_value("#{cursor_y}");
+    if (cursor != std::to_string(top + chart_rows))
+        return testing::AssertionFailure() << "the cursor is on row " << cursor << ", not below the chart";
+    return testing::AssertionSuccess();
+}
+
+// The terminal changes its size while the chart shows: each time the chart is drawn again,
+// whole, at the new size, with the cursor below it.
+TEST(TextChartInTmux, chart_is_drawn_again_at_each_new_size_of_the_terminal) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    const std::string png = temporary_path("reference.png");
+    ASSERT_EQ(run_program("mikhailov", "1 2 3 1\n\n", {{"PLOTFRAME_PNG", png}}).status, 0);
+    const PngImage canvas = read_png(png);
+    ASSERT_TRUE(canvas.ok) << canvas.why;
+
+    auto terminal = start_in_tmux("mikhailov", 120, 40);
+    ASSERT_TRUE(terminal->started());
+    terminal->type("1 2 3 1");
+    terminal->press("Enter");
+    ASSERT_TRUE(TmuxSession::wait_until([&] {
+        const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+        return std::count_if(cells.begin(), cells.end(), chart_row) == 39;
+    })) << "no chart";
+    for (auto [columns, rows] : {std::pair{80, 24}, std::pair{200, 60}, std::pair{120, 40}}) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        terminal->resize(columns, rows);
+        EXPECT_TRUE(whole_chart_shown(*terminal, canvas, columns, rows));
+    }
+    terminal->press("Enter");
+    EXPECT_TRUE(TmuxSession::wait_until([&] {
+        for (const std::string& row : terminal->screen())
+            if (row == "status=0") return true;
+        return false;
+    })) << "the program did not end with status 0";
+}
+
+// Multiplexers the program cannot see into: a tmux reached over SSH (TMUX unset in the program's
+// environment, as on the remote side) and GNU screen (run in tmux, with Debian's screenrc, which
+// sends its windows' titles to the terminal outside, and clears it when it ends). Neither's
+// title takes up the text of a question to the terminal, while the chart shows or after; the
+// chart comes as text.
+TEST(TextChartInTmux, titles_keep_no_question_text_in_tmux_over_ssh_and_in_screen) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    const bool screen_installed = std::system("command -v screen >/dev/null 2>&1") == 0;
+    struct Case {
+        const char* what;
+        std::string before, after;  // around the program's command line in the pane
+    };
+    std::vector<Case> cases = {{"tmux with TMUX unset", "env -u TMUX -u TMUX_PANE ", ""}};
+    if (screen_installed) cases.push_back({"screen", "TERM=xterm screen -S plotframe-title-$$ ", ""});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = "unset DISPLAY WAYLAND_DISPLAY PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " + c.before +
+                                 shell_quoted(program_path("mikhailov")) + c.after + "; echo status=$?; exec sleep 600";
+        TmuxSession terminal("sh -c " + shell_quoted(line), 80, 25);
+        ASSERT_TRUE(terminal.started());
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            for (const std::string& row : terminal.screen())
+                if (row.find("A0,A1,A2,A3") != std::string::npos) return true;
+            return false;
+        })) << "no prompt";
+        terminal.type("1 2 3 1");
+        terminal.press("Enter");
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            const std::vector<std::vector<Cell>> cells = cells_of(terminal.screen_with_attributes());
+            return std::count_if(cells.begin(), cells.end(), chart_row) >= 20;
+        }, std::chrono::seconds(8))) << "no text chart:\n" << terminal.screen_with_attributes();
+        EXPECT_EQ(terminal.pane_value("#{pane_title}").find("Gi=31"), std::string::npos)
+            << "while the chart shows, the title is " << terminal.pane_value("#{pane_title}");
+        terminal.press("Enter");
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            for (const std::string& row : terminal.screen())
+                if (row.starts_with("status=")) return true;
+            return false;
+        })) << "the program did not end";
+        EXPECT_EQ(terminal.pane_value("#{pane_title}").find("Gi=31"), std::string::npos)
+            << "the title is " << terminal.pane_value("#{pane_title}");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(InTmux, TextChart, testing::ValuesIn(text_chart_cases()),
                          [](const testing::TestParamInfo<TextChartCase>& param) {
                              return std::string(param.param.program) + "_" + std::to_string(param.param.columns) + "x" +
