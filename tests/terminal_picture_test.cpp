@@ -91,6 +91,41 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
     return result;
 }
 
+// A picture of any size against the canvas: each screen pixel of it shows one of the colours of
+// the canvas pixels whose centres fall inside it (one pixel curves may win over the background),
+// and the picture is 4:3 within a pixel, so none of it is cut off.
+Comparison compare_at_any_size(const Screenshot& shot, const PngImage& canvas) {
+    Comparison result;
+    result.area = picture_area(shot);
+    const Area& area = result.area;
+    if (area.width < 8 || std::abs(area.width * 3 - area.height * 4) > 4 * 3) return result;
+    result.mismatches = 0;
+    // The canvas pixels [first, end) whose centres fall in picture pixel p: (2k + 1)·P in
+    // [2p·C, 2(p + 1)·C); where none does (scaled up), the one nearest to its centre.
+    auto inside = [](int p, int canvas_size, int picture_size) {
+        auto first = [&](int q) { return std::max(0, (2 * q * canvas_size - picture_size + 2 * picture_size - 1) / (2 * picture_size)); };
+        const int begin = first(p), end = std::min(first(p + 1), canvas_size);
+        if (end > begin) return std::pair{begin, end};
+        const int nearest = (2 * p + 1) * canvas_size / (2 * picture_size);
+        return std::pair{nearest, nearest + 1};
+    };
+    for (int y = 0; y < area.height; ++y) {
+        const auto [top, bottom] = inside(y, canvas_height, area.height);
+        for (int x = 0; x < area.width; ++x) {
+            const auto [left, right] = inside(x, canvas_width, area.width);
+            const Rgb& seen = shot.at(area.x + x, area.y + y);
+            bool found = false;
+            for (int cy = top; cy < bottom && !found; ++cy)
+                for (int cx = left; cx < right && !found; ++cx)
+                    found = shows(seen, standard_palette[std::size_t(canvas.at(cx, cy))]);
+            if (!found && ++result.mismatches <= 5)
+                result.first += "screen (" + std::to_string(x) + ", " + std::to_string(y) + ") shows " +
+                                std::to_string(seen[0]) + "," + std::to_string(seen[1]) + "," + std::to_string(seen[2]) + "\n";
+        }
+    }
+    return result;
+}
+
 struct TerminalKind {
     const char* name;
     std::vector<std::string> command;       // up to the shell command line, which follows
@@ -274,7 +309,22 @@ TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_chang
     const Screenshot before = x_->screenshot(window_);
     ASSERT_TRUE(before.ok) << before.why;
     ASSERT_TRUE(x_->resize(window_, before.width * 2 / 3, before.height / 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // drawn at the small size
+    if (GetParam().terminal == &xterm_vt340) {
+        // A sixel image is exact at any size: the smaller one is whole, 4:3, in the canvas's colours.
+        Comparison small;
+        eventually(
+            [&] {
+                const Screenshot shot = x_->screenshot(window_);
+                if (!shot.ok) return false;
+                small = compare_at_any_size(shot, reference_);
+                return small.mismatches == 0 && small.area.width < 640;
+            },
+            5000);
+        EXPECT_EQ(small.mismatches, 0) << "picture at " << small.area.x << ", " << small.area.y << ", " << small.area.width
+                                       << " x " << small.area.height << "; first mismatches:\n" << small.first;
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // drawn at the small size
+    }
     ASSERT_TRUE(x_->resize(window_, before.width, before.height));
     const Comparison again = see_the_chart();
     EXPECT_EQ(again.mismatches, 0) << "picture at " << again.area.x << ", " << again.area.y << ", " << again.area.width

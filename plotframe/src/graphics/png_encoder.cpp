@@ -82,7 +82,7 @@ std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
 
 // The canvas in its own colours: the colours it uses, and its scanlines with each pixel the index
 // of its colour among them, packed as tight as their number allows (the leftmost pixel in the
-// highest bits).
+// highest bits). Worked a byte of two pixels at a time.
 struct CompactImage {
     std::array<bool, 16> used{};  // by colour number
     int bit_depth = 4;
@@ -92,26 +92,31 @@ struct CompactImage {
 
 CompactImage compact_image(const Canvas& canvas) {
     CompactImage image;
-    std::array<bool, 16>& used = image.used;
     const std::span<const std::uint8_t> source = canvas.scanlines();
+    std::array<bool, 256> pair_seen{};  // the bytes of two pixels the canvas holds
     for (std::size_t y = 0; y < Canvas::height; ++y)
-        for (std::size_t i = 1; i < Canvas::row_size; ++i) {
-            const std::uint8_t pair = source[y * Canvas::row_size + i];
-            used[pair >> 4] = used[pair & 0x0F] = true;
-        }
-    std::array<std::uint8_t, 16> index{};
-    std::size_t count = 0;
-    for (std::size_t colour = 0; colour < used.size(); ++colour)
-        if (used[colour]) index[colour] = std::uint8_t(count++);
+        for (std::size_t i = 1; i < Canvas::row_size; ++i) pair_seen[source[y * Canvas::row_size + i]] = true;
+    for (std::size_t pair = 0; pair < pair_seen.size(); ++pair)
+        if (pair_seen[pair]) image.used[pair >> 4] = image.used[pair & 0x0F] = true;
+    std::array<unsigned, 16> index{};
+    unsigned count = 0;
+    for (std::size_t colour = 0; colour < image.used.size(); ++colour)
+        if (image.used[colour]) index[colour] = count++;
     image.bit_depth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
-    const int per_byte = 8 / image.bit_depth;
-    const std::size_t row_size = 1 + Canvas::width / std::size_t(per_byte);
+    // Each byte of two canvas pixels as their two indices' bits; an output byte takes 4, 2 or 1
+    // such bytes, the leftmost in the highest bits.
+    const unsigned pair_bits = 2 * unsigned(image.bit_depth);
+    std::array<std::uint8_t, 256> packed{};
+    for (unsigned pair = 0; pair < 256; ++pair) packed[pair] = std::uint8_t(index[pair >> 4] << image.bit_depth | index[pair & 0x0F]);
+    const std::size_t pairs_per_byte = 8 / pair_bits, row_size = 1 + (Canvas::row_size - 1) / pairs_per_byte;
     image.lines.assign(row_size * Canvas::height, 0);  // filter byte 0 (none) on every row
-    for (int y = 0; y < Canvas::height; ++y) {
-        std::uint8_t* row = image.lines.data() + std::size_t(y) * row_size + 1;
-        for (int x = 0; x < Canvas::width; ++x) {
-            const int shift = 8 - image.bit_depth * (x % per_byte + 1);
-            row[x / per_byte] |= std::uint8_t(index[std::size_t(canvas.pixel(x, y))] << shift);
+    for (std::size_t y = 0; y < Canvas::height; ++y) {
+        const std::uint8_t* pairs = source.data() + y * Canvas::row_size + 1;
+        std::uint8_t* out = image.lines.data() + y * row_size + 1;
+        for (std::size_t i = 0; i < row_size - 1; ++i, pairs += pairs_per_byte) {
+            unsigned byte = 0;
+            for (std::size_t k = 0; k < pairs_per_byte; ++k) byte = byte << pair_bits | packed[pairs[k]];
+            out[i] = std::uint8_t(byte);
         }
     }
     return image;

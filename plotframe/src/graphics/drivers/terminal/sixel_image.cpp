@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "base/palette.hpp"
@@ -37,7 +40,8 @@ int percent(std::uint8_t value) { return (value * 100 + 127) / 255; }
 // multiple of six). It is filled with its commonest colour first, then every other colour in it
 // is drawn over that in a pass of its own ('$' back to the band's left edge): the unset pixels
 // of a sixel leave what is already there, so each pixel ends in its own colour.
-void append_band(std::string& out, const ScaledChart& picture, int top, int& selected, std::array<bool, 16>& used) {
+void append_band(std::string& out, const ScaledChart& picture, int top, int& selected, int& common,
+                 std::array<bool, 16>& used) {
     const int width = picture.width, band_rows = std::min(sixel_band, picture.height - top);
     // The band's distinct rows (scaled up, neighbouring rows are one canvas row), each with the
     // bits of the band rows that show it.
@@ -56,19 +60,44 @@ void append_band(std::string& out, const ScaledChart& picture, int top, int& sel
             shown[std::size_t(distinct++)] = {pixels, 1, 1 << r};
         }
     }
+    // Most of a band is one colour, which the band before had most of too (`common`): 8 pixels at
+    // a time are passed over where all of them have it.
+    const auto all_eight = [](const std::uint8_t* pixels, std::uint64_t eight) {
+        std::uint64_t word;
+        std::memcpy(&word, pixels, sizeof word);
+        return word == eight;
+    };
+    const auto eight_of = [](int colour) { return 0x0101010101010101ull * std::uint64_t(colour); };
+    const int blocks = width / 8 * 8;  // the columns passed over 8 at a time; the rest one by one
     std::array<int, 16> counts{};
-    for (int d = 0; d < distinct; ++d)
-        for (int x = 0; x < width; ++x) counts[shown[std::size_t(d)].pixels[x]] += shown[std::size_t(d)].rows;
+    const std::uint64_t eight_common = eight_of(common);
+    for (int d = 0; d < distinct; ++d) {
+        const Shown& row = shown[std::size_t(d)];
+        for (int x = 0; x < width; ++x) {
+            if (x < blocks && x % 8 == 0 && all_eight(row.pixels + x, eight_common)) {
+                x += 7;
+                continue;
+            }
+            if (row.pixels[x] != common) counts[row.pixels[x]] += row.rows;
+        }
+    }
+    counts[std::size_t(common)] = band_rows * width - std::accumulate(counts.begin(), counts.end(), 0);
     const int fill = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    common = fill;
     // Each other colour's sixels, column by column: bit r set where band row r has that colour.
     std::array<std::vector<std::uint8_t>, 16> bits;
     for (int colour = 0; colour < 16; ++colour) {
         used[std::size_t(colour)] = used[std::size_t(colour)] || counts[std::size_t(colour)] > 0;
         if (colour != fill && counts[std::size_t(colour)] > 0) bits[std::size_t(colour)].assign(std::size_t(width), 0);
     }
+    const std::uint64_t eight_fill = eight_of(fill);
     for (int d = 0; d < distinct; ++d) {
         const Shown& row = shown[std::size_t(d)];
         for (int x = 0; x < width; ++x) {
+            if (x < blocks && x % 8 == 0 && all_eight(row.pixels + x, eight_fill)) {
+                x += 7;
+                continue;
+            }
             const std::uint8_t colour = row.pixels[x];
             if (colour != fill) bits[colour][std::size_t(x)] |= std::uint8_t(row.bits);
         }
@@ -91,6 +120,8 @@ void append_band(std::string& out, const ScaledChart& picture, int top, int& sel
         while (sixels[end - 1] == 0) --end;  // a run of nothing at the end is left out
         for (std::size_t x = 0; x < end;) {
             std::size_t run_end = x + 1;
+            if (sixels[x] == 0)  // nothing of this colour: most of the band, passed over 8 at a time
+                while (run_end + 8 <= end && all_eight(sixels.data() + run_end, 0)) run_end += 8;
             while (run_end < end && sixels[run_end] == sixels[x]) ++run_end;
             append_run(out, char(empty_sixel + sixels[x]), int(run_end - x));
             x = run_end;
@@ -104,10 +135,10 @@ std::string sixel_image(const Canvas& canvas, const ImageLayout& layout) {
     const ScaledChart picture = scale_chart(canvas, layout.width, layout.height);
     std::array<bool, 16> used{};
     std::string bands;
-    int selected = -1;
+    int selected = -1, common = picture.at(0, 0);
     for (int top = 0; top < layout.height; top += sixel_band) {
         if (top > 0) bands += '-';  // DECGNL: the next band
-        append_band(bands, picture, top, selected, used);
+        append_band(bands, picture, top, selected, common, used);
     }
 
     std::string sixel = "\x1bPq";  // DCS q: a sixel image, pixels as wide as high
