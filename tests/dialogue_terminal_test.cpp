@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -24,21 +25,7 @@
 
 namespace {
 
-bool has_word(const std::string& text, const std::string& word) {
-    std::stringstream in(text);
-    for (std::string token; in >> token;)
-        if (token == word || token == word + ";") return true;
-    return false;
-}
-
 bool in_key_mode(const std::string& settings) { return has_word(settings, "-icanon") && has_word(settings, "-echo"); }
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Pixel {
     int x, y, colour;

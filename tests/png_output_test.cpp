@@ -23,23 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_run.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct ProgramCase {
     const char* program;
@@ -72,12 +62,12 @@ TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat
         ASSERT_EQ(view_run.status, 0) << view_run.err;
         EXPECT_EQ(view_run.out, canvas_run.out);
         if (run == 0) {
-            canvas_bytes = contents_of(canvas_png);
-            view_bytes = contents_of(view_png);
+            canvas_bytes = file_text(canvas_png);
+            view_bytes = file_text(view_png);
             continue;
         }
-        EXPECT_TRUE(contents_of(canvas_png) == canvas_bytes) << "the canvas PNG differs from the first run's";
-        EXPECT_TRUE(contents_of(view_png) == view_bytes) << "the view PNG differs from the first run's";
+        EXPECT_TRUE(file_text(canvas_png) == canvas_bytes) << "the canvas PNG differs from the first run's";
+        EXPECT_TRUE(file_text(view_png) == view_bytes) << "the view PNG differs from the first run's";
 
         const PngImage canvas = read_png(canvas_png), view = read_png(view_png);
         ASSERT_TRUE(canvas.ok) << canvas.why;
@@ -128,7 +118,7 @@ TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
         EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
                                        "or empty (the 640 × 200 canvas), not \"") +
                                value + "\"\n");
-        EXPECT_EQ(contents_of(png), "an older chart");
+        EXPECT_EQ(file_text(png), "an older chart");
         EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
     }
     // Empty is the canvas, like an unset variable.
@@ -161,7 +151,7 @@ TEST(ChartFile, a_fifo_reader_receives_the_chart) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_GT(received.size(), 0u);
-    EXPECT_TRUE(received == contents_of(file)) << received.size() << " bytes received";
+    EXPECT_TRUE(received == file_text(file)) << received.size() << " bytes received";
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -212,7 +202,7 @@ TEST(ChartFile, links_planted_at_every_process_id_are_left_alone) {
 
     RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", (folder / "chart.png").string()}});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(contents_of(canary), "the victim's private notes");
+    EXPECT_EQ(file_text(canary), "the victim's private notes");
     const PngImage chart = read_png((folder / "chart.png").string());
     EXPECT_TRUE(chart.ok) << chart.why;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "chart.png")));
@@ -268,7 +258,7 @@ TEST_F(OtherUser, a_folder_the_user_cannot_write_in_is_reported_and_left_as_it_i
         EXPECT_EQ(end.status, 1) << run.err();
         EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png + ": Permission denied\n");
         EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-        EXPECT_EQ(contents_of(folder_ / "chart.png"), "an older chart");
+        EXPECT_EQ(file_text(folder_ / "chart.png"), "an older chart");
     }
     // The same folder writable again: the user's chart is written (so the refusal above was the
     // folder's, not a user who cannot run the program at all), and the old file stays private.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "eventually.hpp"
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -101,13 +102,6 @@ const BlockedCase ctrl_c_and_sent_signals[] = {
     sent_signals[1],
     sent_signals[2],
 };
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A sanitizer build's leak report would only be about the GL driver (see window_test).
 std::string asan_options() {

@@ -24,71 +24,9 @@
 namespace {
 
 
-// A cell as the terminal shows it: its character and its two colours as colour numbers
-// (-1: the terminal's default).
-struct Cell {
-    std::string character;
-    int foreground = -1, background = -1;
-};
-
-// The SGR colour codes back to colour numbers: the terminal's order is black, red, green,
-// yellow, blue, magenta, cyan, white; 90–97 and 100–107 are the light forms.
-constexpr int colour_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void apply_sgr(const std::string& parameters, Cell& state) {
-    std::vector<int> codes;
-    std::size_t at = 0;
-    while (at <= parameters.size()) {
-        const std::size_t end = std::min(parameters.find(';', at), parameters.size());
-        codes.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
-        at = end + 1;
-    }
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-        const int code = codes[k];
-        if (code == 0) state.foreground = state.background = -1;
-        else if (code >= 30 && code <= 37) state.foreground = colour_of_ansi[code - 30];
-        else if (code >= 90 && code <= 97) state.foreground = colour_of_ansi[code - 90] + 8;
-        else if (code >= 40 && code <= 47) state.background = colour_of_ansi[code - 40];
-        else if (code >= 100 && code <= 107) state.background = colour_of_ansi[code - 100] + 8;
-        else if (code == 39) state.foreground = -1;
-        else if (code == 49) state.background = -1;
-        else if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
-            (code == 38 ? state.foreground : state.background) = codes[k + 2] < 16 ? codes[k + 2] : -2;
-            k += 2;
-        }
-    }
-}
-
-// capture-pane -e: rows of UTF-8 characters with SGR sequences where the colours change (the
-// colours carry over from row to row).
-std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows(1);
-    Cell state;
-    for (std::size_t at = 0; at < capture.size();) {
-        const unsigned char byte = static_cast<unsigned char>(capture[at]);
-        if (byte == '\n') {
-            rows.emplace_back();
-            ++at;
-        } else if (byte == 0x1b && at + 1 < capture.size() && capture[at + 1] == '[') {
-            const std::size_t end = capture.find_first_of("ABCDEFGHJKSTfmsu", at + 2);
-            if (end == std::string::npos) break;
-            if (capture[end] == 'm') apply_sgr(capture.substr(at + 2, end - at - 2), state);
-            at = end + 1;
-        } else {
-            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-            Cell cell = state;
-            cell.character = capture.substr(at, length);
-            rows.back().push_back(cell);
-            at += length;
-        }
-    }
-    if (rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 // The two pixels a cell of the chart shows (a space, ▀, ▄ or █ in its colours); -1 for either
 // where the cell is no chart cell (another character, or the terminal's default colours).
-TextChartCell pixels_of(const Cell& cell) {
+TextChartCell pixels_of(const PaneCell& cell) {
     const auto [foreground, background] = std::pair{cell.foreground, cell.background};
     TextChartCell pixels;
     if (cell.character == " ") pixels = {background, background};
@@ -99,10 +37,10 @@ TextChartCell pixels_of(const Cell& cell) {
     return pixels;
 }
 
-bool is_chart_cell(const Cell& cell) { return pixels_of(cell).upper >= 0; }
+bool is_chart_cell(const PaneCell& cell) { return pixels_of(cell).upper >= 0; }
 
 // A row of the screen that begins with a cell of the chart.
-bool chart_row(const std::vector<Cell>& row) { return !row.empty() && is_chart_cell(row[0]); }
+bool chart_row(const std::vector<PaneCell>& row) { return !row.empty() && is_chart_cell(row[0]); }
 
 // For each chart pixel of one axis, the canvas pixels whose centres fall inside it: canvas
 // pixel k lies in chart pixel ⌊(k + ½)·chart_size / canvas_size⌋.
@@ -172,10 +110,10 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
     // 8 × 16 cells (tmux tells no pixel size): half a cell is square, so a 4:3 chart of all rows
     // but the cursor's has 2·(rows − 1)·4/3 columns.
     const int chart_rows = c.rows - 1, chart_columns = 8 * chart_rows / 3;
-    std::vector<std::vector<Cell>> cells;
+    PaneCells cells;
     int top = -1;
     const bool drawn = TmuxSession::wait_until([&] {
-        cells = cells_of(terminal->screen_with_attributes());
+        cells = pane_cells(terminal->screen_with_attributes());
         top = -1;
         int found = 0;
         for (std::size_t r = 0; r < cells.size(); ++r) {
@@ -192,10 +130,10 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
     const auto rows_inside = canvas_pixels_inside(canvas.height, 2 * chart_rows);
     int cells_checked = 0;
     for (int r = 0; r < chart_rows; ++r) {
-        const std::vector<Cell>& row = cells[std::size_t(top + r)];
+        const std::vector<PaneCell>& row = cells[std::size_t(top + r)];
         ASSERT_GE(row.size(), std::size_t(chart_columns)) << "row " << r;
         for (int x = 0; x < int(row.size()); ++x) {  // blank cells past the chart may be left out
-            const Cell& cell = row[std::size_t(x)];
+            const PaneCell& cell = row[std::size_t(x)];
             if (x >= chart_columns) {
                 ASSERT_FALSE(is_chart_cell(cell)) << "the chart is wider than 4:3 at row " << r;
                 continue;
@@ -229,7 +167,7 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
             if (row.starts_with("status=")) return true;
         return false;
     })) << "the program did not end";
-    const std::vector<std::vector<Cell>> cells_after = cells_of(terminal->screen_with_attributes());
+    const PaneCells cells_after = pane_cells(terminal->screen_with_attributes());
     std::size_t status_row = 0;
     while (!screen[status_row].starts_with("status=")) ++status_row;
     EXPECT_EQ(screen[status_row], "status=0");
@@ -252,7 +190,7 @@ TEST(TextChartInTmux, passthrough_with_nobody_outside_to_answer_gets_the_text_ch
     terminal->type("1 2 3 1");
     terminal->press("Enter");
     const bool drawn = TmuxSession::wait_until([&] {
-        const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+        const PaneCells cells = pane_cells(terminal->screen_with_attributes());
         return std::count_if(cells.begin(), cells.end(), chart_row) == 24;
     });
     ASSERT_TRUE(drawn) << "no text chart of 24 rows";
@@ -279,7 +217,7 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
         terminal->type("1 2 3 1");
         terminal->press("Enter");
         ASSERT_TRUE(TmuxSession::wait_until([&] {
-            const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+            const PaneCells cells = pane_cells(terminal->screen_with_attributes());
             return cells.size() > 23 && chart_row(cells[23]);
         })) << "no chart";
         terminal->type("x");  // not echoed into the chart
@@ -294,7 +232,7 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
         })) << "the program did not end with " << status;
         const std::size_t first_below = status_row + 1 - c.below_the_chart.size();
         ASSERT_GE(first_below, 1u);
-        EXPECT_TRUE(chart_row(cells_of(terminal->screen_with_attributes()).at(first_below - 1)))
+        EXPECT_TRUE(chart_row(pane_cells(terminal->screen_with_attributes()).at(first_below - 1)))
             << "the chart is not right above";
         EXPECT_EQ(std::vector<std::string>(screen.begin() + long(first_below), screen.begin() + long(status_row) + 1),
                   c.below_the_chart);
@@ -310,10 +248,10 @@ TEST(TextChartInTmux, ctrl_c_and_ctrl_d_at_the_chart_end_below_it_with_the_termi
 // never lost to the background, and the cursor on the row below it.
 testing::AssertionResult whole_chart_shown(const TmuxSession& terminal, const PngImage& canvas, int columns, int rows) {
     const int chart_rows = rows - 1, chart_columns = std::min(columns, 8 * chart_rows / 3);
-    std::vector<std::vector<Cell>> cells;
+    PaneCells cells;
     int top = -1;
     const bool drawn = TmuxSession::wait_until([&] {
-        cells = cells_of(terminal.screen_with_attributes());
+        cells = pane_cells(terminal.screen_with_attributes());
         top = -1;
         int found = 0;
         for (std::size_t r = 0; r < cells.size(); ++r)
@@ -327,9 +265,9 @@ testing::AssertionResult whole_chart_shown(const TmuxSession& terminal, const Pn
     const auto columns_inside = canvas_pixels_inside(canvas.width, chart_columns);
     const auto rows_inside = canvas_pixels_inside(canvas.height, 2 * chart_rows);
     for (int r = 0; r < chart_rows; ++r) {
-        const std::vector<Cell>& row = cells[std::size_t(top + r)];
+        const std::vector<PaneCell>& row = cells[std::size_t(top + r)];
         for (int x = 0; x < int(row.size()); ++x) {
-            const Cell& cell = row[std::size_t(x)];
+            const PaneCell& cell = row[std::size_t(x)];
             if (x >= chart_columns) {
                 if (is_chart_cell(cell)) return testing::AssertionFailure() << "wider than 4:3 at row " << r;
                 continue;
@@ -363,7 +301,7 @@ TEST(TextChartInTmux, chart_is_drawn_again_at_each_new_size_of_the_terminal) {
     terminal->type("1 2 3 1");
     terminal->press("Enter");
     ASSERT_TRUE(TmuxSession::wait_until([&] {
-        const std::vector<std::vector<Cell>> cells = cells_of(terminal->screen_with_attributes());
+        const PaneCells cells = pane_cells(terminal->screen_with_attributes());
         return std::count_if(cells.begin(), cells.end(), chart_row) == 39;
     })) << "no chart";
     for (auto [columns, rows] : {std::pair{80, 24}, std::pair{200, 60}, std::pair{120, 40}}) {
@@ -407,7 +345,7 @@ TEST(TextChartInTmux, titles_keep_no_question_text_in_tmux_over_ssh_and_in_scree
         terminal.type("1 2 3 1");
         terminal.press("Enter");
         ASSERT_TRUE(TmuxSession::wait_until([&] {
-            const std::vector<std::vector<Cell>> cells = cells_of(terminal.screen_with_attributes());
+            const PaneCells cells = pane_cells(terminal.screen_with_attributes());
             return std::count_if(cells.begin(), cells.end(), chart_row) >= 20;
         }, std::chrono::seconds(8))) << "no text chart:\n" << terminal.screen_with_attributes();
         EXPECT_EQ(terminal.pane_value("#{pane_title}").find("Gi=31"), std::string::npos)

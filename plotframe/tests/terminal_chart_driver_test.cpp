@@ -15,6 +15,7 @@
 #include "graphics/drivers/terminal/terminal_picture.hpp"
 #include "graphics/drivers/terminal/text_chart.hpp"
 #include "process/pending_input.hpp"
+#include "process/signals.hpp"
 
 namespace {
 
@@ -109,6 +110,22 @@ TEST_F(TerminalChartDriver, the_end_of_the_keyboard_ends_the_wait) {
     ::close(keyboard(""));
     EXPECT_EQ(driver->wait(standard_input_source(), 1000), ChartEvent::input_ready) << "the reader sees the end";
     EXPECT_EQ(driver->wait(WaitSource::none, 1000), ChartEvent::enter) << "nothing else could end it";
+}
+
+// A signal that came just before the wait ends it at once, as a signal and not as a timeout,
+// however long the wait might have been; it stays until the signals are acted on.
+TEST_F(TerminalChartDriver, a_signal_ends_the_wait_as_a_signal) {
+    install_signal_handlers();
+    auto driver = open_text_chart_driver({"test", canvas_});
+    const int keys = keyboard("");
+    ASSERT_EQ(::raise(SIGWINCH), 0);  // ends no program: the test can act on it
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver->wait(standard_input_source(), 5000), ChartEvent::signal);
+    EXPECT_EQ(driver->wait(standard_input_source(), -1), ChartEvent::signal) << "until acted on";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    check_interrupt();
+    EXPECT_EQ(driver->wait(standard_input_source(), 20), ChartEvent::timeout) << "acted on: only the time ends it";
+    ::close(keys);
 }
 
 TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_place_when_changed) {

@@ -78,11 +78,6 @@ void set_interrupt_notice(void (*write_notice)()) { interrupt_notice = write_not
 
 void set_terminal_redraw(void (*redraw)()) { terminal_redraw = redraw; }
 
-void note_interrupt() {
-    interrupt_arrived = 1;
-    wake_waits();
-}
-
 void check_interrupt() {
     clear_wake_up();  // first: a signal that comes after this leaves it set for the next wait
     if (ending_signal) exit_on_signal(ending_signal);

@@ -22,13 +22,13 @@
 // screen is drawn again whole, as it is after the terminal has changed its size (SIGWINCH).
 // SIGPIPE and SIGXFSZ are ignored: a closed output pipe or a file at its size limit is a failed
 // write, which loses that output, not the chart.
-// A platform whose keys carry no signals (a browser) calls note_interrupt() for a Ctrl-C typed
-// outside key mode; the line editor, when it sees Ctrl-C as a byte, calls end_on_interrupt().
+// A platform whose keys carry no signals (a browser) runs the same reaction for a Ctrl-C typed
+// outside key mode (signal_handlers.hpp); the line editor, when it sees Ctrl-C as a byte, calls
+// end_on_interrupt().
 #pragma once
 
 void install_signal_handlers();
 void set_interrupt_notice(void (*write_notice)());  // run before a Ctrl-C ends the program
 void set_terminal_redraw(void (*redraw)());         // run at the check after a stop or a resize
-void note_interrupt();                // a Ctrl-C has come; async-signal-safe
 void check_interrupt();               // acts on an ending signal, a Ctrl-C or a redraw that has come
 [[noreturn]] void end_on_interrupt(); // the notice, then status 255

@@ -93,7 +93,7 @@ InputReadiness wait_for_input(int timeout_ms) {
     return InputReadiness::timeout;
 }
 
-// A read blocks only after a wait that watched the wake pipe too: a signal that came after the
+// A read blocks only after a wait that watched the wake-up too: a signal that came after the
 // caller last looked at its flags breaks it as EINTR, rather than leaving it asleep until a key.
 long read_input(char* buffer, std::size_t size) {
     if (has_pending_input()) return long(read_pending_input(buffer, size));

@@ -17,15 +17,15 @@ PngForm png_form_from_environment() {
                        "(the 640 × 200 canvas), not \"" + std::string(value) + "\"");
 }
 
+// Memory can run out while the image is encoded or while the file is put in place; either way
+// nothing is left behind (the draft removes itself) and the chart is reported lost.
 bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std::string& why) {
-    std::string png;
     try {
-        png = encode_png(canvas, form);
+        return write_file(path, encode_png(canvas, form), why);
     } catch (const std::bad_alloc&) {
         why = "cannot write " + path + ": " + std::strerror(ENOMEM);
         return false;
     }
-    return write_file(path, png, why);
 }
 
 bool keep_in_current_folder(const std::string& stem, std::string_view png, std::string& name, std::string& why) {
