@@ -274,6 +274,37 @@ TEST_F(FilePublishing, devices_and_fifos_are_written_into_and_stay_what_they_are
     }
 }
 
+// A descriptor of the process named through /proc (as /dev/stdout and /dev/fd/N name one) is
+// written into as redirection writes it, whatever it is: a pipe, and a socket, which cannot be
+// opened by its name at all.
+TEST_F(FilePublishing, an_own_descriptor_named_through_proc_is_written_into) {
+    const std::string bytes(100000, 'd');  // more than a pipe or a socket holds at once
+    struct Case {
+        const char* what;
+        bool socket;
+    };
+    for (DraftKind kind : draft_kinds) {
+        for (const Case& c : {Case{"a pipe", false}, Case{"a socket", true}}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name_of(kind));
+            int ends[2];
+            ASSERT_EQ(c.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
+            std::string received;
+            std::thread reader([&] {
+                char buffer[65536];
+                for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(n));
+            });
+            std::string why;
+            const bool written = write_file("/proc/self/fd/" + std::to_string(ends[1]), bytes, why, kind);
+            ::close(ends[1]);
+            reader.join();
+            ::close(ends[0]);
+            EXPECT_TRUE(written) << why;
+            EXPECT_TRUE(received == bytes) << received.size() << " bytes received of " << bytes.size();
+            EXPECT_TRUE(names_in(folder_).empty());
+        }
+    }
+}
+
 // The attack: another user plants links to the victim's private file, and empty files of
 // their own that anyone may write, at every name a writer might use beside the target (among
 // them the old "<target>.tmp-<pid>" for this very process). Neither the private file nor any

@@ -157,18 +157,20 @@ TEST_F(TerminalChartDriver, image_never_shown_is_drawn_when_the_chart_closes) {
     EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + sixel + "\r\n");
 }
 
-TEST_F(TerminalChartDriver, failed_write_is_reported_when_the_chart_closes_or_the_program_ends) {
+// A reader that has closed the pipe has taken what it wanted: the picture it did not take is no
+// failure, at the chart's close or at the program's end, as the text is not. (A write that
+// fails otherwise, a full disk, is failed and reported: standard_streams_test.)
+TEST_F(TerminalChartDriver, a_pipe_whose_reader_has_gone_is_no_failure) {
     auto* previous = ::signal(SIGPIPE, SIG_IGN);
     ::close(output_);  // nobody reads standard output any more
     output_ = -1;
     auto driver = open_text_chart_driver({"test", canvas_});
     driver->show();
     std::string why;
-    EXPECT_FALSE(driver->close(why));
-    EXPECT_EQ(why, "the chart could not be shown: Broken pipe");
-    why.clear();
-    EXPECT_FALSE(driver->finish_at_exit(why));
-    EXPECT_EQ(why, "the chart could not be shown: Broken pipe");
+    EXPECT_TRUE(driver->close(why));
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(driver->finish_at_exit(why));
+    EXPECT_EQ(why, "");
     ::signal(SIGPIPE, previous);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/escaped_text.hpp"
 #include "console/console.hpp"
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_drivers.hpp"
@@ -50,7 +51,7 @@ std::unique_ptr<ChartDriver> open_chart_driver() {
         accepted += accepted.empty() ? "" : ", ";
         accepted += choice.name;
     }
-    end_on_bad_setting("PLOTFRAME_DRIVER=" + std::string(forced) + " is not a chart driver; it may be one of " + accepted);
+    end_on_bad_setting("PLOTFRAME_DRIVER=" + escaped_text(forced) + " is not a chart driver; it may be one of " + accepted);
 }
 
 void report_lost_chart(const std::string& why) {

@@ -172,7 +172,8 @@ private:
         }
         drawn_rows_ = rows;
         flush_console_output();  // the dialogue's text comes first
-        if (!write_standard_output(frame) && failure_.empty())
+        // A reader that closed the pipe (EPIPE) has taken what it wanted, as of the text: no failure.
+        if (!write_standard_output(frame) && errno != EPIPE && failure_.empty())
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
