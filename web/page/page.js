@@ -11,9 +11,12 @@
 // compiled and started at once, and xterm.js, whose start costs more than the program's whole
 // run, is evaluated and opened only after that chart is on the screen; what the program wrote
 // meanwhile is kept and written then.
-// Globals it needs: programFactories (each program's module factory), programs and
-// terminalColours (from the page's assembly), a <script id="wasm-NAME"> per program holding its
-// module in base64, and <script id="xterm-source">, xterm.js as text that defines Terminal.
+// The explore fields (explore.js) are told what each run does: its start, what it writes, its
+// chart, its waits for input and its end; they start runs of their own with an edited input.
+// Globals it needs: createExplorer (explore.js), programFactories (each program's module
+// factory), programs and terminalColours (from the page's assembly), a <script id="wasm-NAME">
+// per program holding its module in base64, and <script id="xterm-source">, xterm.js as text
+// that defines Terminal.
 (() => {
   'use strict';
   const scriptMs = performance.now();
@@ -223,6 +226,14 @@
   chartSource.height = 200;
   const sourceContext = chartSource.getContext('2d');
   const chartContext = chart.getContext('2d');
+  const explorer = createExplorer({
+    chart,
+    rerun: (name, input) => start(name, input, { rerun: true }),  // run again with this input
+    clearChart: () => {
+      sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
+      drawChart();
+    },
+  });
 
   // Each canvas pixel as a block of whole device pixels where the chart is at least 640 device
   // pixels wide, so none is lost; narrower, a device pixel that would show the background
@@ -393,6 +404,7 @@
       this.chartShown = false;       // a chart of this run is on the page (Save PNG saves it)
       this.chartEnter = false;       // a click on the open chart, not yet taken
       this.drawing = false;          // its pixels are to be drawn
+      this.chartAnnounced = false;   // the explore fields were given its pixels
       this.status = null;            // the exit status once the program has ended
       this.stopped = false;          // replaced by another run: the program is never resumed
       this.module = null;
@@ -415,6 +427,7 @@
     waitFor(timeoutMs, chartToo) {
       if (this.stopped) return new Promise(() => {});
       if (this.queue.length > 0 || (chartToo && this.chartEnter)) return Promise.resolve();
+      explorer.programWaits(this.chartOpen);  // the program has read all its input
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
@@ -432,6 +445,7 @@
     write(stream, bytes) {
       if (this.stopped) return;
       writeToTerminal(bytes);
+      explorer.programWrote(stream, bytes);
     }
 
     // The chart is open (again: the program shows it before each key it reads); its pixels are
@@ -462,6 +476,10 @@
       sourceContext.putImageData(new ImageData(rgba, chartSource.width, chartSource.height), 0, 0);
       drawChart();
       if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
+      if (!this.chartAnnounced) {
+        this.chartAnnounced = true;
+        explorer.chartShown(rgba.slice(), chartSource.width, chartSource.height);  // the chart changed
+      }
     }
 
     takeChartEnter() {
@@ -501,6 +519,7 @@
       pageState.endedMs = performance.now();
       this.closeChart();
       showEnd(`${this.name} ended with exit status ${status}`, statusMeanings[status]);
+      explorer.runEnded(status);
     }
 
     failed(what) {
@@ -508,6 +527,7 @@
       this.status = -1;
       this.closeChart();
       showEnd(`${this.name} stopped: ${what}`);
+      explorer.runEnded(-1);
     }
 
     stop() {
@@ -591,21 +611,25 @@
   let notes = [];
   function showEnd(text, meaning) { showStatus(text, meaning, notes, true); }
 
-  function start(name, input) {
+  // A run again with an edited input (rerun) keeps the focus where it is and the old chart
+  // until the new one replaces it.
+  function start(name, input, { rerun = false } = {}) {
     if (run) run.stop();
     const thisRun = new Run(name);
     run = thisRun;
+    explorer.runStarted(name, rerun);
     pageState.startedMs = performance.now();
     pageState.endedMs = null;
     terminal.typed = (bytes) => thisRun.typed(bytes);
     resetTerminal();
-    clearChart();
+    if (rerun) saveButton.disabled = true;
+    else clearChart();
     showStatus(`${name} is running`, null, notes);
     for (const link of document.querySelectorAll('#programs a')) {
       if (link.dataset.program === name) link.setAttribute('aria-current', 'page');
       else link.removeAttribute('aria-current');
     }
-    focusTerminal();
+    if (!rerun) focusTerminal();
     const module = {
       thisProgram: name,
       page: thisRun,
@@ -676,7 +700,7 @@
     else showChoice();
   }
 
-  // The program choice: each program's name and purpose, as the README tells them.
+  // The program choice: each program's name and purpose, as the build lists them.
   const nav = document.getElementById('programs');
   for (const program of programs) {
     const link = document.createElement('a');

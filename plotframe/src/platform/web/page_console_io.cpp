@@ -5,22 +5,22 @@
 // this unit takes bytes from that queue and waits for more by suspending the program (Asyncify)
 // until the page has input or the time is up, so the browser stays responsive meanwhile.
 // The terminal is modelled as a terminal's line discipline would be after the settings below:
-// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: it is noted
-// as a SIGINT would be (signals.hpp) and drops what was typed ahead, as a terminal flushes its
+// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: the program
+// reacts to it as to a SIGINT (page_signal_handlers.hpp) and it drops what was typed ahead, as a terminal flushes its
 // input on an interrupt. The page never echoes by itself; the line editor does. There are no
 // signals in a browser.
 #include "platform/console_io.hpp"
 
 #include <emscripten.h>
-#include <cerrno>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/wait.hpp"
-#include "process/signals.hpp"
+#include "platform/web/page_signal_handlers.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ EM_JS(int, page_take_input, (char* buffer, int size), {
 });
 EM_ASYNC_JS(void, page_wait_for_input, (int timeout_ms), { await Module.page.waitForInput(timeout_ms); });
 EM_JS(void, page_write, (int stream, const char* bytes, int size), {
-    Module.page.write(stream, HEAPU8.subarray(bytes, bytes + size));  // 1 standard output, 2 error; copied there
+    Module.page.write(stream, HEAPU8.subarray(bytes, bytes + size));  // 1 standard output, 2 error, 3 the echo; copied there
 });
 EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
 EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
@@ -95,7 +95,7 @@ void take_typed_bytes() {
 bool interrupt_typed() {
     if (mode == TerminalMode::keys || !typed.has_interrupt()) return false;
     typed.clear();
-    note_interrupt();
+    react_to_interrupt_key();
     return true;
 }
 
@@ -130,7 +130,8 @@ InputReadiness wait_for_input(int timeout_ms) {
 
 bool write_standard_output(std::string_view bytes) { return write_to_page(1, bytes); }
 bool write_standard_error(std::string_view bytes) { return write_to_page(2, bytes); }
-bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(1, bytes); }
+// The echo of the keys on a stream of its own: the page takes the lines the program read from it.
+bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(3, bytes); }
 bool write_unreported(StandardStream stream, std::string_view bytes) {
     return write_to_page(stream == StandardStream::output ? 1 : 2, bytes);
 }
@@ -139,7 +140,7 @@ bool input_is_terminal() { return true; }
 bool output_is_terminal() { return true; }
 bool terminal_is_dumb() { return false; }  // the page's terminal is xterm.js
 
-// The page's keyboard, as the one source a chart's wait watches (canvas_driver.cpp).
+// The page's keyboard, as the one source a chart's wait watches (canvas_chart_driver.cpp).
 WaitSource standard_input_source() { return WaitSource(0); }
 
 TerminalSize terminal_size() {

@@ -2,7 +2,7 @@
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(standard_input_source(), -1) == ChartEvent::timeout) check_interrupt();
+//         while (window->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
@@ -10,15 +10,17 @@
 // shows exactly that picture, the view of chart_view.hpp.
 // A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
-// one that came just before it (wait() returns timeout).
-// On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
-// D-Bus session bus.
+// one that came just before it (wait() returns ChartEvent::signal).
+// The window is drawn in software, in the one thread of the program (on Wayland the picture
+// goes to the compositor in shared memory, wayland_picture.hpp), and SDL starts no D-Bus
+// session bus. X11 is tried first where both DISPLAY and WAYLAND_DISPLAY are set.
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
-// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
-// or create the window.
-// Limits: one window per process; SDL's own signal handlers are not installed. On Wayland the
-// wait also wakes every 250 ms (a margin: it has only been tried on X11), and every 10 ms on a
-// driver named in SDL_VIDEODRIVER, whose display socket is not known.
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), when a Wayland compositor has no seat (no keyboard to
+// press Enter with), libSDL2 cannot be loaded, or SDL cannot start video or create the window.
+// Limits: one window per process; SDL's own signal handlers are not installed. The wait wakes
+// every 10 ms on a driver named in SDL_VIDEODRIVER other than x11 and wayland, whose display
+// socket is not known. On Wayland SDL 2 loads the GL driver for every window, used or not
+// (some 50 ms with Mesa), and draws the decorations with libdecor where the compositor does not.
 #pragma once
 
 #include <memory>
