@@ -416,20 +416,36 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
     }
   });
 
-  test('Tab and Shift+Tab leave the terminal, as the hint beside it says', async () => {
-    const web = await WebRun.open(browser, pageUrl('#freqchar'));
+  test('Esc then Tab, and Shift+Tab, leave the terminal, as the hint beside it says; Esc alone and Tab alone are typed', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
-      assert.match(await web.page.textContent('#terminal-hint'), /Tab leaves the terminal/);
+      assert.match(await web.page.textContent('#terminal-hint'), /Esc then Tab leaves the terminal/);
       assert.ok(await web.page.isVisible('#terminal-hint'));
       const focused = () => web.page.evaluate(() => document.activeElement.id || document.activeElement.className ||
         document.activeElement.tagName);
+      await web.type('1 2');
+      await web.press('Escape');
       await web.press('Tab');
-      assert.equal(await focused(), 'copy-text');
+      assert.equal(await focused(), 'copy-text', 'the next thing on the page');
       await web.press('Shift+Tab');
       assert.equal(await focused(), 'xterm-helper-textarea');
       await web.press('Shift+Tab');
       assert.equal(await focused(), 'SUMMARY', 'the help, above the terminal');
-      assert.deepEqual((await web.screen()).slice(3), Array(22).fill(''), 'no tab was typed');
+      await web.page.focus('.xterm-helper-textarea');
+      await web.idle();
+      assert.equal((await web.screen())[1], '1 2', 'the Escape that led out was not typed');
+      await web.press('Escape');  // alone: the line is cleared
+      await web.idle(700);
+      assert.equal((await web.screen())[1], '');
+      await web.type('1');
+      await web.press('Tab');
+      await web.type('2 3 1');
+      await web.press('Enter');
+      await web.idle();
+      assert.equal(await focused(), 'xterm-helper-textarea');
+      assert.equal((await web.state()).charts, 1, 'the tab separated two numbers');
+      await web.press('Enter');
+      assert.equal(await web.exitStatus(), 0);
     } finally {
       await web.close();
     }
@@ -563,7 +579,7 @@ describe('what the page says', { concurrency: 3 }, () => {
       assert.equal(await web.exitStatus(), 0);
       const ms = await web.page.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
       assert.ok(ms < 1000, `${ms} ms from the program's start to its end`);
-      assert.equal((await web.screen())[1], 'x'.repeat(80), 'the keys echoed up to the line\'s length');
+      assert.deepEqual((await web.screen()).slice(2, 4), ['x'.repeat(80), 'x'.repeat(46)], 'the keys echoed up to the line\'s 126');
     } finally {
       await web.close();
     }

@@ -166,12 +166,34 @@
     if (terminal.term.textarea.inputMode !== mode) terminal.term.textarea.inputMode = mode;
   }
 
-  // Keys the terminal leaves to the page: Tab and Shift+Tab move on to the rest of the page (no
-  // program reads a tab); Ctrl+C with text selected copies it, without a selection it is Ctrl-C.
+  // Keys the terminal leaves to the page: Esc then Tab (or Shift+Tab), and Shift+Tab alone, move
+  // on to the rest of the page (a tab typed alone is a key of the programs, a blank; back-tab is
+  // none); Ctrl+C with text selected copies it, without a selection it is Ctrl-C. An Escape is
+  // held back until the next key shows whether it leads out, or for escapeWaitMs, then typed.
+  const escapeWaitMs = 500;
+  let heldEscape = null;
+  function typeHeldEscape() {
+    if (heldEscape === null) return;
+    clearTimeout(heldEscape);
+    heldEscape = null;
+    if (terminal.typed) terminal.typed(encoder.encode('\x1b'));
+  }
   function terminalKey(event) {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return false;
-    if (event.type === 'keydown' && event.ctrlKey && !event.altKey && !event.metaKey &&
-        event.key.toLowerCase() === 'c' && terminal.term.hasSelection()) {
+    if (event.type !== 'keydown') return true;
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === 'Tab' && plain && (event.shiftKey || heldEscape !== null)) {
+      clearTimeout(heldEscape);
+      heldEscape = null;
+      return false;  // the browser moves the focus
+    }
+    if (event.key === 'Escape' && plain && !event.shiftKey) {
+      typeHeldEscape();
+      heldEscape = setTimeout(typeHeldEscape, escapeWaitMs);
+      return false;
+    }
+    if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
+    typeHeldEscape();
+    if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'c' && terminal.term.hasSelection()) {
       event.preventDefault();
       copyText(terminal.term.getSelection()).then((copied) => { if (copied) terminal.term.clearSelection(); });
       return false;
