@@ -2,7 +2,7 @@
 // when writing fails, and what happens to what the path names (an old file and its mode, a
 // link, a device, a FIFO, names planted by another user), for both ways of drafting the file;
 // the window's snapshots; the file is the image the encoder gives in memory.
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/png/png_file.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "base/palette.hpp"
-#include "graphics/drivers/chart_file.hpp"
+#include "platform/file_publishing.hpp"
 #include "graphics/drivers/snapshot.hpp"
 #include "png_image.hpp"
 

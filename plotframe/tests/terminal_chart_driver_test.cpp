@@ -91,7 +91,7 @@ TEST_F(TerminalChartDriver, wait_ends_at_enter_drops_other_keys_and_gives_back_t
         SCOPED_TRACE(c.what);
         const int keys = keyboard(c.typed);
         give_back_input(c.given_back);
-        EXPECT_EQ(driver->wait(STDIN_FILENO, 20), c.event);
+        EXPECT_EQ(driver->wait(standard_input_source(), 20), c.event);
         EXPECT_EQ(take_pending_input(), c.pending);
         ::fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
         char rest[64];
@@ -105,8 +105,8 @@ TEST_F(TerminalChartDriver, wait_ends_at_enter_drops_other_keys_and_gives_back_t
 TEST_F(TerminalChartDriver, the_end_of_the_keyboard_ends_the_wait) {
     auto driver = open_text_chart_driver({"test", canvas_});
     ::close(keyboard(""));
-    EXPECT_EQ(driver->wait(STDIN_FILENO, 1000), ChartEvent::input_ready) << "the reader sees the end";
-    EXPECT_EQ(driver->wait(-1, 1000), ChartEvent::enter) << "nothing else could end it";
+    EXPECT_EQ(driver->wait(standard_input_source(), 1000), ChartEvent::input_ready) << "the reader sees the end";
+    EXPECT_EQ(driver->wait(WaitSource::none, 1000), ChartEvent::enter) << "nothing else could end it";
 }
 
 TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_place_when_changed) {

@@ -1,7 +1,7 @@
 // wake_pipe_test.cpp — the signals' wake pipe: a signal that came before a wait began ends the
 // wait (and the read) at once, the byte stays until the signals are acted on, and a handler
 // never blocks on the pipe, however many signals come.
-#include "process/wake_pipe.hpp"
+#include "platform/wake_up.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
+#include "platform/posix/descriptors.hpp"
 #include "process/signals.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ protected:
         ASSERT_GE(::dup2(ends[0], STDIN_FILENO), 0);
         ::close(ends[0]);
         keyboard_ = ends[1];
-        empty_wake_pipe();
+        clear_wake_up();
     }
     void TearDown() override {
         ::dup2(saved_in_, STDIN_FILENO);
@@ -46,7 +47,7 @@ bool readable(int fd) {
 }
 
 TEST_F(WakePipe, a_signal_before_the_wait_ends_the_wait_and_the_read_at_once_until_acted_on) {
-    ASSERT_GE(wake_descriptor(), 0);
+    ASSERT_GE(descriptor_of(wake_up_source()), 0);
     EXPECT_EQ(wait_for_input(30), InputReadiness::timeout) << "no signal yet";
 
     // SIGWINCH: no flag that ends the program, so the test can act on it with check_interrupt().
@@ -62,7 +63,7 @@ TEST_F(WakePipe, a_signal_before_the_wait_ends_the_wait_and_the_read_at_once_unt
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
 
     check_interrupt();  // acts on it, and empties the pipe
-    EXPECT_FALSE(readable(wake_descriptor()));
+    EXPECT_FALSE(readable(descriptor_of(wake_up_source())));
     EXPECT_EQ(wait_for_input(-1), InputReadiness::ready) << "the key, not taken by the interrupted read";
     EXPECT_EQ(read_input(&byte, 1), 1);
     EXPECT_EQ(byte, 'k');
@@ -70,7 +71,7 @@ TEST_F(WakePipe, a_signal_before_the_wait_ends_the_wait_and_the_read_at_once_unt
 }
 
 TEST_F(WakePipe, a_handler_never_blocks_on_a_full_pipe_and_one_emptying_takes_it_all) {
-    const int read_end = wake_descriptor();
+    const int read_end = descriptor_of(wake_up_source());
     ASSERT_GE(read_end, 0);
     EXPECT_TRUE(::fcntl(read_end, F_GETFL) & O_NONBLOCK);
     EXPECT_TRUE(::fcntl(read_end, F_GETFD) & FD_CLOEXEC) << "a program started from here would inherit it";
@@ -81,9 +82,9 @@ TEST_F(WakePipe, a_handler_never_blocks_on_a_full_pipe_and_one_emptying_takes_it
     for (long k = 0; k < capacity + 100; ++k) wake_waits();  // would hang here were the write end blocking
     EXPECT_EQ(errno, EDOM) << "a handler keeps errno";
     EXPECT_TRUE(readable(read_end));
-    empty_wake_pipe();
+    clear_wake_up();
     EXPECT_FALSE(readable(read_end));
-    empty_wake_pipe();  // nothing written since: nothing to do
+    clear_wake_up();  // nothing written since: nothing to do
     EXPECT_FALSE(readable(read_end));
 }
 }  // namespace

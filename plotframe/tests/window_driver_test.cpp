@@ -1,7 +1,7 @@
 // window_driver_test.cpp — a real window on the X display named by DISPLAY (skipped without
 // one): its shape, and what wait() makes of window events and of the watched descriptor, and
 // that it sleeps while neither has anything.
-#include "graphics/drivers/window_driver.hpp"
+#include "graphics/drivers/window/sdl_window.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "png_image.hpp"
-#include "process/wake_pipe.hpp"
+#include "platform/wake_up.hpp"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +69,7 @@ TEST_F(WindowDriver, opens_a_resizable_4_by_3_window_and_closes_sdl_with_it) {
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(window_->wait(-1, 10), ChartEvent::timeout);
+    EXPECT_EQ(window_->wait(WaitSource::none, 10), ChartEvent::timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
 
     window_.reset();
@@ -94,7 +94,7 @@ TEST_F(WindowDriver, enter_and_closing_end_the_wait_other_keys_do_not) {
     for (Case c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(SDL_PushEvent(&c.event), 1) << SDL_GetError();
-        EXPECT_EQ(window_->wait(-1, 10), c.result);
+        EXPECT_EQ(window_->wait(WaitSource::none, 10), c.result);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 }
@@ -102,13 +102,13 @@ TEST_F(WindowDriver, enter_and_closing_end_the_wait_other_keys_do_not) {
 TEST_F(WindowDriver, readable_or_closed_descriptor_ends_the_wait) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    EXPECT_EQ(window_->wait(ends[0], 30), ChartEvent::timeout) << "empty pipe";
+    EXPECT_EQ(window_->wait(descriptor_source(ends[0]), 30), ChartEvent::timeout) << "empty pipe";
     ASSERT_EQ(::write(ends[1], "1", 1), 1);
-    EXPECT_EQ(window_->wait(ends[0], 1000), ChartEvent::input_ready) << "a byte waiting";
+    EXPECT_EQ(window_->wait(descriptor_source(ends[0]), 1000), ChartEvent::input_ready) << "a byte waiting";
     char byte;
     ASSERT_EQ(::read(ends[0], &byte, 1), 1);
     ::close(ends[1]);
-    EXPECT_EQ(window_->wait(ends[0], 1000), ChartEvent::input_ready) << "writer gone";
+    EXPECT_EQ(window_->wait(descriptor_source(ends[0]), 1000), ChartEvent::input_ready) << "writer gone";
     ::close(ends[0]);
 }
 
@@ -125,14 +125,14 @@ long context_switches_of_this_thread() {
 TEST_F(WindowDriver, a_wait_without_a_limit_sleeps_until_the_descriptor_is_readable) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    EXPECT_EQ(window_->wait(-1, 100), ChartEvent::timeout);  // the window's first events are handled
+    EXPECT_EQ(window_->wait(WaitSource::none, 100), ChartEvent::timeout);  // the window's first events are handled
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_EQ(::write(ends[1], "1", 1), 1);
     });
     const long before = context_switches_of_this_thread();
     const auto start = std::chrono::steady_clock::now();
-    const ChartEvent result = window_->wait(ends[0], -1);
+    const ChartEvent result = window_->wait(descriptor_source(ends[0]), -1);
     const auto waited = std::chrono::steady_clock::now() - start;
     const long switches = context_switches_of_this_thread() - before;
     writer.join();
@@ -149,8 +149,8 @@ TEST_F(WindowDriver, a_wait_without_a_limit_sleeps_until_the_descriptor_is_reada
 // ends even a wait without a limit at once: its handler's byte is in the wake pipe. It stays
 // there for the caller, who empties the pipe as it acts on the signal.
 TEST_F(WindowDriver, a_signal_that_came_before_the_wait_ends_it_at_once) {
-    open_wake_pipe();
-    EXPECT_EQ(window_->wait(-1, 100), ChartEvent::timeout);  // the window's first events are handled
+    open_wake_up();
+    EXPECT_EQ(window_->wait(WaitSource::none, 100), ChartEvent::timeout);  // the window's first events are handled
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     std::thread guard([&] {  // should the wait not end, the watched descriptor ends it later
@@ -159,10 +159,10 @@ TEST_F(WindowDriver, a_signal_that_came_before_the_wait_ends_it_at_once) {
     });
     wake_waits();  // as a handler does
     const auto start = std::chrono::steady_clock::now();
-    const ChartEvent result = window_->wait(ends[0], -1);
+    const ChartEvent result = window_->wait(descriptor_source(ends[0]), -1);
     const auto waited = std::chrono::steady_clock::now() - start;
-    const ChartEvent again = window_->wait(ends[0], -1);
-    empty_wake_pipe();
+    const ChartEvent again = window_->wait(descriptor_source(ends[0]), -1);
+    clear_wake_up();
     guard.join();
     ::close(ends[0]);
     ::close(ends[1]);
@@ -182,7 +182,7 @@ TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {
     SDL_Event ctrl_s = key_down(SDLK_s, KMOD_LCTRL);
     ASSERT_EQ(SDL_PushEvent(&ctrl_s), 1) << SDL_GetError();
     ::testing::internal::CaptureStderr();
-    const ChartEvent result = window_->wait(-1, 10);
+    const ChartEvent result = window_->wait(WaitSource::none, 10);
     const std::string reported = ::testing::internal::GetCapturedStderr();
     const std::time_t after = std::time(nullptr);
     fs::current_path(previous);

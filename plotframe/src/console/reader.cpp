@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "plotframe/cp866.hpp"
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 #include "process/signals.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/text_screen.hpp"
-#include "process/platform.hpp"  // TerminalSize
+#include "platform/console_io.hpp"  // TerminalSize
 
 class ScreenRenderer {
 public:

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "plotframe/cp866.hpp"
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 
 namespace {
 constexpr std::size_t flush_threshold = 4096;

@@ -2,9 +2,6 @@
 // chart driver that shows it (a window, a picture in the terminal) or keeps it (a PNG file).
 #include "plotframe/graph.hpp"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +11,8 @@
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_drivers.hpp"
 #include "plotframe/console.hpp"
+#include "platform/program_name.hpp"
+#include "platform/wait.hpp"
 #include "process/exit_path.hpp"
 #include "process/signals.hpp"
 
@@ -31,7 +30,7 @@ int result_code = 0;
 std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while the chart is closed
 
 std::unique_ptr<ChartDriver> open_chart_driver() {
-    const ChartRequest request{program_invocation_short_name, canvas};
+    const ChartRequest request{program_name(), canvas};
     const char* forced = std::getenv("PLOTFRAME_DRIVER");
     if (forced == nullptr || *forced == '\0') {
         for (const ChartDriverChoice& choice : chart_drivers())
@@ -78,7 +77,7 @@ InputWait wait_with_chart(bool input_open) {
         check_interrupt();
         // No time limit: a signal ends the wait at once, also one that came after the check
         // above, and the wait sleeps until then.
-        switch (chart->wait(input_open ? STDIN_FILENO : -1, -1)) {
+        switch (chart->wait(input_open ? standard_input_source() : WaitSource::none, -1)) {
             case ChartEvent::input_ready: return InputWait::readable;
             case ChartEvent::enter: return InputWait::line_end;
             case ChartEvent::timeout: break;

@@ -1,22 +1,20 @@
 #include "plotframe/command_line.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/console_io.hpp"
+#include "platform/program_name.hpp"
 #include "process/exit_path.hpp"
 #include "process/signals.hpp"
-#include "process/write_all.hpp"
 
 // PLOTFRAME_PACKAGE and PLOTFRAME_VERSION come from the build: the project's name and version.
 
 namespace {
-std::string program_name(const char* invoked_as) {
-    std::string_view path = invoked_as ? invoked_as : "";
-    std::string_view name = path.substr(path.find_last_of('/') + 1);  // npos + 1 is 0: the whole path
-    return std::string(name.empty() ? PLOTFRAME_PACKAGE : name);
+std::string name_to_show() {
+    const std::string name = program_name();
+    return name.empty() ? PLOTFRAME_PACKAGE : name;
 }
 
 std::string help_text(const std::string& name, std::string_view about) {
@@ -41,11 +39,11 @@ std::string help_text(const std::string& name, std::string_view about) {
     return text;
 }
 
-[[noreturn]] void answer(const std::string& name, int fd, const std::string& text, int status) {
+[[noreturn]] void answer(const std::string& name, StandardStream stream, const std::string& text, int status) {
     install_signal_handlers();  // from here a closed output pipe is a failed write, not a signal
-    if (!write_all(fd, text)) {
+    if (!write_unreported(stream, text)) {
         const std::string reason = std::strerror(errno);
-        (void)write_all(STDERR_FILENO, name + ": write error: " + reason + "\n");
+        (void)write_unreported(StandardStream::error, name + ": write error: " + reason + "\n");
         exit_program(1);
     }
     exit_program(status);
@@ -54,13 +52,13 @@ std::string help_text(const std::string& name, std::string_view about) {
 
 void handle_command_line(int argc, char* argv[], std::string_view about) {
     if (argc < 2) return;
-    const std::string name = program_name(argv[0]);
+    const std::string name = name_to_show();
     const std::string_view argument = argv[1];
-    if (argument == "--help") answer(name, STDOUT_FILENO, help_text(name, about), 0);
+    if (argument == "--help") answer(name, StandardStream::output, help_text(name, about), 0);
     if (argument == "--version")
-        answer(name, STDOUT_FILENO, name + " (" PLOTFRAME_PACKAGE ") " PLOTFRAME_VERSION "\n", 0);
+        answer(name, StandardStream::output, name + " (" PLOTFRAME_PACKAGE ") " PLOTFRAME_VERSION "\n", 0);
     std::string shown(argument);
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32) c = '?';  // the message stays one line
-    answer(name, STDERR_FILENO, name + ": unrecognized argument '" + shown + "'; try '" + name + " --help'\n", 2);
+    answer(name, StandardStream::error, name + ": unrecognized argument '" + shown + "'; try '" + name + " --help'\n", 2);
 }

@@ -1,10 +1,9 @@
 #include "process/exit_path.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
+
+#include "platform/process_end.hpp"
 
 namespace {
 std::array<void (*)(), 6> steps{};  // by ExitStep
@@ -27,7 +26,7 @@ void finish_program() {
     finished = true;
     for (ExitStep step : finishing_order)
         if (auto run = steps[std::size_t(step)]) run();
-    if (failure_status != 0 && !status_given) _exit(failure_status);
+    if (failure_status != 0 && !status_given) end_at_once(failure_status);
 }
 
 // The steps run at the process's end however main ends; registered once, after the units that
@@ -55,9 +54,7 @@ void exit_program(int status) {
 void exit_on_signal(int signal_number) {
     status_given = true;  // the signal is the status
     finish_program();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    _exit(128 + signal_number);  // should the signal be blocked
+    end_as_signal(signal_number);
 }
 
 void set_failure_status(int status) { failure_status = status; }

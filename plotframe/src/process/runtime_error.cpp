@@ -5,7 +5,7 @@
 
 #include "process/error_report.hpp"
 #include "process/exit_path.hpp"
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 
 namespace {
 void (*error_report)(std::string_view message) = nullptr;

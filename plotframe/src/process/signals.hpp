@@ -8,7 +8,7 @@
 //         check_interrupt();                      // at every read and write
 // Ctrl-C arrives as SIGINT; it is noted and acted on at the next check (every wait for input, and a
 // waiting chart, returns at once for that, whenever the signal comes: the handlers wake them
-// through the wake pipe, wake_pipe.hpp, which the check empties): the notice is written and the
+// through the wake-up, wake_up.hpp, which the check clears): the notice is written and the
 // program ends with status 255. SIGTERM, SIGHUP and SIGQUIT are noted the same way; then the
 // program is finished as on any exit (an open chart written, the terminal restored) and ended by
 // the signal itself. A program that does not reach a check within half a second of such a signal is

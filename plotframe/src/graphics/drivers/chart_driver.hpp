@@ -4,7 +4,7 @@
 // Usage:  std::unique_ptr<ChartDriver> driver = open_window_driver({"freqchar", canvas});
 //         if (!driver) ...;                       // not available here: try the next driver
 //         driver->show();                         // the canvas as it is now
-//         while (driver->wait(STDIN_FILENO, -1) == ChartEvent::timeout) check_interrupt();
+//         while (driver->wait(standard_input_source(), -1) == ChartEvent::timeout) check_interrupt();
 //         std::string why;  if (!driver->close(why)) report(why);
 // The graphics screen (graph.cpp) owns the canvas and picks a driver from its build's table
 // (chart_drivers.hpp); a driver only reads the canvas. Adding a driver is a file with an opener
@@ -18,9 +18,10 @@
 #include <string>
 
 #include "graphics/canvas.hpp"
+#include "platform/wait.hpp"
 
 enum class ChartEvent {
-    input_ready,  // the watched descriptor can be read
+    input_ready,  // the watched source can be read
     enter,        // Enter in the chart (or a window's close button): ends the wait for Enter
     timeout,      // the time ran out, or a signal arrived: the caller looks at its flags
 };
@@ -33,10 +34,11 @@ public:
     // of standard input does not end the wait for Enter. A file driver says false.
     virtual bool takes_enter() const = 0;
     virtual void show() = 0;  // draws the canvas as it is now
-    // Waits up to timeout_ms (< 0: no limit) for Enter in the chart or input on watch_fd (< 0:
-    // none); a signal ends the wait at once with timeout, so the caller can look at its flags,
-    // also one that came just before the wait began (the wait watches wake_descriptor()).
-    virtual ChartEvent wait(int watch_fd, int timeout_ms) = 0;
+    // Waits up to timeout_ms (< 0: no limit) for Enter in the chart or input on `watch`
+    // (WaitSource::none: nothing); a signal ends the wait at once with timeout, so the caller can
+    // look at its flags, also one that came just before the wait began (the wait watches
+    // wake_up_source(), wake_up.hpp).
+    virtual ChartEvent wait(WaitSource watch, int timeout_ms) = 0;
     // CloseGraph: the chart is done with (a file written, a window closed, a terminal picture
     // left behind with the cursor below it).
     virtual bool close(std::string& why) = 0;

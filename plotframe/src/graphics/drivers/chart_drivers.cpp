@@ -2,9 +2,9 @@
 // picture in the terminal.
 #include "graphics/drivers/chart_drivers.hpp"
 
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/terminal_chart_driver.hpp"
-#include "graphics/drivers/window_driver.hpp"
+#include "graphics/drivers/window/sdl_window.hpp"
 
 namespace {
 constexpr ChartDriverChoice table[] = {

@@ -8,11 +8,10 @@
 
 #include "graphics/chart_view.hpp"
 #include "graphics/png_encoder.hpp"
+#include "platform/local_time.hpp"
 
 SavedSnapshot save_snapshot(const Canvas& canvas, const std::string& title, SnapshotKeeper keep) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = local_time_now();
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
     const std::string stem = title + stamp;

@@ -16,7 +16,7 @@
 #include "graphics/drivers/terminal_probe.hpp"
 #include "graphics/png_encoder.hpp"
 #include "process/pending_input.hpp"
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 #include "process/signals.hpp"
 
 namespace {
@@ -78,10 +78,10 @@ public:
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
-    // The keyboard is standard input (watch_fd is it, or < 0 once it has ended); its keys are read
-    // here, through the platform, so that none reaches the line editor's echo.
-    ChartEvent wait(int watch_fd, int timeout_ms) override {
-        if (watch_fd < 0) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
+    // The keyboard is standard input (`watch` is it, or none once it has ended); its keys are
+    // read here, through the platform, so that none reaches the line editor's echo.
+    ChartEvent wait(WaitSource watch, int timeout_ms) override {
+        if (watch == WaitSource::none) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
         if (wait_for_input(timeout_ms) != InputReadiness::ready) return ChartEvent::timeout;  // or a signal
         char bytes[256];
         const long n = read_input(bytes, sizeof bytes);  // what was given back comes first

@@ -3,14 +3,13 @@
 // half-block text.
 #include "graphics/drivers/terminal_image.hpp"
 
-#include <dlfcn.h>
 #include <sixel.h>
 
 #include <algorithm>
 #include <array>
 
 #include "base/palette.hpp"
-#include "graphics/drivers/loaded_library.hpp"
+#include "platform/shared_library.hpp"
 
 namespace {
 
@@ -75,7 +74,7 @@ struct SixelFunctions {
 const SixelFunctions* load_sixel() {
     static SixelFunctions functions;
     static const bool loaded = [] {
-        void* library = ::dlopen("libsixel.so.1", RTLD_NOW | RTLD_LOCAL);
+        SharedLibrary library = load_library("libsixel.so.1");
         if (library == nullptr) return false;
         const bool found = resolve(library, "sixel_output_new", functions.output_new) &&
                            resolve(library, "sixel_output_unref", functions.output_unref) &&
@@ -85,7 +84,7 @@ const SixelFunctions* load_sixel() {
                            resolve(library, "sixel_dither_set_pixelformat", functions.dither_set_pixelformat) &&
                            resolve(library, "sixel_encode", functions.encode) &&
                            resolve(library, "sixel_helper_format_error", functions.format_error);
-        if (!found) ::dlclose(library);
+        if (!found) unload_library(library);
         return found;
     }();
     return loaded ? &functions : nullptr;

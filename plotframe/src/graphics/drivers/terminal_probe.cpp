@@ -2,23 +2,15 @@
 // question to tmux whether it passes sequences through.
 #include "graphics/drivers/terminal_probe.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
 #include "graphics/drivers/terminal_image.hpp"
-#include "process/platform.hpp"
-#include "process/wake_pipe.hpp"
-
-extern char** environ;
+#include "platform/console_io.hpp"
+#include "platform/timed_command.hpp"
+#include "platform/wake_up.hpp"
 
 namespace {
 
@@ -161,12 +153,12 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     if (write_standard_output(queries)) {
         // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
         // whatever reads the terminal next, the shell after the program. Its flag stays for the
-        // check after the wait; its byte in the wake pipe goes, or every wait would end at once.
+        // check after the wait; its wake-up is cleared, or every wait would end at once.
         while (!reader.answers().answered) {
             const InputReadiness readiness = wait_for_input(milliseconds_left(deadline));
             if (readiness == InputReadiness::interrupted) {
                 reader.answers().interrupted = true;
-                empty_wake_pipe();
+                clear_wake_up();
                 continue;
             }
             if (readiness == InputReadiness::timeout) break;
@@ -174,7 +166,7 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
             const long n = read_input(bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) {
                 reader.answers().interrupted = true;
-                empty_wake_pipe();
+                clear_wake_up();
                 continue;
             }
             if (n <= 0) break;  // the terminal has gone
@@ -198,53 +190,8 @@ bool tmux_allows_passthrough(int time_limit_ms) {
         words.push_back(pane);
     }
     words.push_back("#{allow-passthrough}");  // 1 (or "on", "all") when allowed
-    std::vector<char*> arguments;
-    for (std::string& word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (spawned != 0) {
-        ::close(output[0]);
-        return false;
-    }
-
     std::string answer;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(time_limit_ms);
-    for (;;) {
-        pollfd watched{output[0], POLLIN, 0};
-        const int ready = ::poll(&watched, 1, milliseconds_left(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char bytes[64];
-        const ssize_t n = ::read(output[0], bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        answer.append(bytes, std::size_t(n));
-        if (answer.size() > 64) break;
-    }
-    ::close(output[0]);
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid) break;
-        if (ended < 0 && errno != EINTR) return false;
-        if (milliseconds_left(deadline) == 0) {  // too slow: taken as not allowed
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return false;
-        }
-        ::usleep(1000);
-    }
+    if (!run_command(std::move(words), time_limit_ms, 64, answer)) return false;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && (answer == "1" || answer == "on" || answer == "all");
+    return answer == "1" || answer == "on" || answer == "all";
 }

@@ -13,7 +13,7 @@
 
 #include "base/palette.hpp"
 #include "graphics/drivers/snapshot.hpp"
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 
 namespace {
 
@@ -61,11 +61,11 @@ public:
         page_show_chart(rgba_.data(), Canvas::width, Canvas::height);
     }
 
-    ChartEvent wait(int watch_fd, int timeout_ms) override {
+    ChartEvent wait(WaitSource watch, int timeout_ms) override {
         const double deadline = emscripten_get_now() + timeout_ms;
         for (;;) {
             if (page_take_chart_enter()) return ChartEvent::enter;
-            if (watch_fd >= 0) {
+            if (watch != WaitSource::none) {
                 switch (wait_for_input(0)) {
                     case InputReadiness::ready: return ChartEvent::input_ready;
                     case InputReadiness::interrupted: return ChartEvent::timeout;  // the caller looks at its flags

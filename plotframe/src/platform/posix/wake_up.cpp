@@ -1,10 +1,13 @@
-#include "process/wake_pipe.hpp"
+// wake_up.cpp — the wake-up on POSIX systems: a self-pipe, a byte written by each handler.
+#include "platform/wake_up.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/descriptors.hpp"
 
 namespace {
 int read_end = -1;
@@ -14,7 +17,7 @@ int write_end = -1;
 volatile sig_atomic_t written = 0;
 }  // namespace
 
-void open_wake_pipe() {
+void open_wake_up() {
     if (read_end >= 0) return;
     int ends[2];
     if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;  // waits then rely on EINTR alone
@@ -31,9 +34,9 @@ void wake_waits() {
     errno = saved_errno;
 }
 
-int wake_descriptor() { return read_end; }
+WaitSource wake_up_source() { return descriptor_source(read_end); }
 
-void empty_wake_pipe() {
+void clear_wake_up() {
     if (!written) return;
     written = 0;
     char bytes[64];

@@ -1,4 +1,4 @@
-// chart_file.hpp — putting a finished file (a chart) on disk without harming anything else.
+// file_publishing.hpp — putting a finished file (a chart) on disk without harming anything else.
 //
 // Usage:  std::string why;
 //         if (!write_file("chart.png", bytes, why)) report(why);              // replace or create

@@ -1,7 +1,7 @@
-// window_driver.cpp — the SDL2 window: a 640 × 200 texture stretched over a logical screen the
+// sdl_window.cpp — the SDL2 window: a 640 × 200 texture stretched over a logical screen the
 // size of the view (1280 × 960, chart_view.hpp), and a wait that pumps window events while it
-// watches one descriptor.
-#include "graphics/drivers/window_driver.hpp"
+// watches one source.
+#include "graphics/drivers/window/sdl_window.hpp"
 
 #include <cstdlib>
 
@@ -10,12 +10,9 @@
 #define Window XlibWindow
 #include <SDL_syswm.h>
 #undef Window
-#include <dlfcn.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +21,12 @@
 
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
-#include "graphics/drivers/loaded_library.hpp"
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
-#include "process/wake_pipe.hpp"
+#include "platform/environment.hpp"
+#include "platform/shared_library.hpp"
+#include "platform/wait.hpp"
+#include "platform/wake_up.hpp"
 
 namespace {
 
@@ -72,7 +71,7 @@ SdlFunctions sdl;  // filled by load_sdl()
 // GL drivers that SDL loads in turn may leave exit handlers behind.
 bool load_sdl() {
     static const bool loaded = [] {
-        void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        SharedLibrary library = load_library("libSDL2-2.0.so.0");
         if (library == nullptr) return false;
         const bool found = resolve(library, "SDL_SetHint", sdl.SetHint) &&
                            resolve(library, "SDL_Init", sdl.Init) &&
@@ -95,7 +94,7 @@ bool load_sdl() {
                            resolve(library, "SDL_RenderPresent", sdl.RenderPresent) &&
                            resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
                            resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
-        if (!found) ::dlclose(library);
+        if (!found) unload_library(library);
         return found;
     }();
     return loaded;
@@ -105,9 +104,9 @@ bool load_sdl() {
 // something to say. The client library (libX11 or libwayland-client) is the one SDL uses, found
 // among the libraries already loaded, never loaded by us.
 struct DisplaySocket {
-    int fd = -1;                                // -1: not known, the wait sleeps in short slices
+    WaitSource source = WaitSource::none;       // none: not known, the wait sleeps in short slices
     int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
-    void* library = nullptr;                    // our reference to the client library
+    SharedLibrary library = nullptr;            // our reference to the client library
     Display* x11 = nullptr;
     decltype(&XPending) x_pending = nullptr;
     wl_display* wayland = nullptr;
@@ -123,12 +122,12 @@ struct DisplaySocket {
 };
 
 template <typename Function>
-bool resolve_loaded(void*& library, const char* library_name, const char* name, Function& function) {
-    if (library == nullptr) library = ::dlopen(library_name, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+bool resolve_loaded(SharedLibrary& library, const char* library_name, const char* name, Function& function) {
+    if (library == nullptr) library = find_loaded_library(library_name);
     return library != nullptr && resolve(library, name, function);
 }
 
-// The socket of the window's display connection; fd -1 when the video driver is neither X11
+// The socket of the window's display connection; no source when the video driver is neither X11
 // nor Wayland or its client library cannot be found.
 DisplaySocket display_socket(SDL_Window* window) {
     DisplaySocket result;
@@ -140,7 +139,7 @@ DisplaySocket display_socket(SDL_Window* window) {
         if (resolve_loaded(result.library, "libX11.so.6", "XConnectionNumber", connection_number) &&
             resolve_loaded(result.library, "libX11.so.6", "XPending", result.x_pending)) {
             result.x11 = info.info.x11.display;
-            result.fd = connection_number(result.x11);
+            result.source = descriptor_source(connection_number(result.x11));
             result.longest_sleep_ms = -1;
         }
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
@@ -148,7 +147,7 @@ DisplaySocket display_socket(SDL_Window* window) {
         if (resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_get_fd", get_fd) &&
             resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_flush", result.wayland_flush)) {
             result.wayland = info.info.wl.display;
-            result.fd = get_fd(result.wayland);
+            result.source = descriptor_source(get_fd(result.wayland));
             result.longest_sleep_ms = wayland_slice_ms;
         }
     }
@@ -183,12 +182,12 @@ private:
     };
     static void replace(Saved& saved, const char* name, const char* value) {
         if (const char* old = std::getenv(name)) saved.value = old;
-        saved.replaced = ::setenv(name, value, 1) == 0;
+        saved.replaced = set_environment(name, value);
     }
     static void give_back(const Saved& saved, const char* name) {
         if (!saved.replaced) return;
-        if (saved.value) ::setenv(name, saved.value->c_str(), 1);
-        else ::unsetenv(name);
+        if (saved.value) set_environment(name, saved.value->c_str());
+        else unset_environment(name);
     }
     Saved bus_, compose_;
 };
@@ -234,7 +233,7 @@ struct Window::Sdl {
         if (renderer != nullptr) sdl.DestroyRenderer(renderer);
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
-        if (display.library != nullptr) ::dlclose(display.library);
+        if (display.library != nullptr) unload_library(display.library);
     }
 };
 
@@ -307,7 +306,7 @@ void Window::present() {
     sdl.RenderPresent(sdl_->renderer);
 }
 
-ChartEvent Window::wait(int watch_fd, int timeout_ms) {
+ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
 
@@ -338,8 +337,8 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
             continue;  // drawing talks to the server, which may have sent events meanwhile
         }
 
-        // Then sleep until the display or the descriptor has something, a signal comes (also one
-        // that came before the sleep: the wake pipe holds it), or the time is up. SDL's queue is
+        // Then sleep until the display or the watched source has something, a signal comes (also one
+        // that came before the sleep: the wake-up holds it), or the time is up. SDL's queue is
         // empty now; what is left in the client library's queue is pumped first, as its socket no
         // longer shows it.
         const DisplaySocket& display = sdl_->display;
@@ -350,11 +349,10 @@ ChartEvent Window::wait(int watch_fd, int timeout_ms) {
             if (left <= 0) return ChartEvent::timeout;
             sleep_ms = int(sleep_ms < 0 ? left : std::min<decltype(left)>(left, sleep_ms));
         }
-        pollfd watched[] = {{watch_fd, POLLIN, 0}, {display.fd, POLLIN, 0},
-                            {wake_descriptor(), POLLIN, 0}};  // poll() skips a descriptor < 0
-        int ready = ::poll(watched, 3, sleep_ms);
-        if (ready < 0 && errno == EINTR) return ChartEvent::timeout;  // a signal: let the caller look
-        if (ready > 0 && watched[2].revents != 0) return ChartEvent::timeout;  // the same, for the caller to empty
-        if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR))) return ChartEvent::input_ready;
+        const WaitSource sources[] = {watch, display.source, wake_up_source()};  // none is skipped
+        const WaitResult result = wait_for_sources(sources, sleep_ms);
+        if (result.broken_by_signal) return ChartEvent::timeout;  // a signal: let the caller look
+        if (result.ready(2)) return ChartEvent::timeout;  // the same, for the caller to clear
+        if (result.ready(0)) return ChartEvent::input_ready;
     }
 }

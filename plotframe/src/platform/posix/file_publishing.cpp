@@ -1,6 +1,6 @@
-// chart_file.cpp — drafts (an unnamed or randomly named file in the target's folder, written
+// file_publishing.cpp — drafts (an unnamed or randomly named file in the target's folder, written
 // in full before it gets its name), and what a path names, followed through symbolic links.
-#include "graphics/drivers/chart_file.hpp"
+#include "platform/file_publishing.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "process/write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// png_chart_driver.cpp — the PNG file (png_driver.cpp) behind the chart driver interface.
+// png_chart_driver.cpp — the PNG file (png_file.cpp) behind the chart driver interface.
 #include <cstdlib>
 
-#include "graphics/drivers/png_driver.hpp"
+#include "graphics/drivers/png/png_file.hpp"
 
 namespace {
 // The chart is kept, not shown: it is written once, when it closes or the program ends with it open.
@@ -12,7 +12,7 @@ public:
 
     bool takes_enter() const override { return false; }
     void show() override {}
-    ChartEvent wait(int, int) override { return ChartEvent::input_ready; }  // nothing to wait for in a file
+    ChartEvent wait(WaitSource, int) override { return ChartEvent::input_ready; }  // nothing to wait for in a file
     bool close(std::string& why) override { return write_png(canvas_, form_, path_, why); }
     bool finish_at_exit(std::string& why) override { return write_png(canvas_, form_, path_, why); }
 

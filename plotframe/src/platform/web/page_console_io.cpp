@@ -1,4 +1,4 @@
-// web_platform.cpp — the platform under the console in a browser page: standard input is what is
+// page_console_io.cpp — the platform under the console in a browser page: standard input is what is
 // typed in the page's terminal, standard output and error are written to it.
 //
 // The page (web/page/page.js) keeps the typed bytes in a queue and the terminal on the screen;
@@ -9,16 +9,17 @@
 // as a SIGINT would be (signals.hpp) and drops what was typed ahead, as a terminal flushes its
 // input on an interrupt. The page never echoes by itself; the line editor does. There are no
 // signals in a browser.
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 
 #include <emscripten.h>
-#include <errno.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/wait.hpp"
 #include "process/signals.hpp"
 
 namespace {
@@ -35,7 +36,6 @@ EM_JS(void, page_write, (int stream, const char* bytes, int size), {
 });
 EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
 EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
-EM_JS(char*, page_program_name, (), { return allocateUTF8(Module.thisProgram); });  // lives to the end
 
 enum class TerminalMode {
     lines,     // line mode: the interrupt key is a signal
@@ -98,10 +98,16 @@ InputReadiness wait_for_input(int timeout_ms) {
 bool write_standard_output(std::string_view bytes) { return write_to_page(1, bytes); }
 bool write_standard_error(std::string_view bytes) { return write_to_page(2, bytes); }
 bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(1, bytes); }
+bool write_unreported(StandardStream stream, std::string_view bytes) {
+    return write_to_page(stream == StandardStream::output ? 1 : 2, bytes);
+}
 
 bool input_is_terminal() { return true; }
 bool output_is_terminal() { return true; }
 bool terminal_is_dumb() { return false; }  // the page's terminal is xterm.js
+
+// The page's keyboard, as the one source a chart's wait watches (canvas_driver.cpp).
+WaitSource standard_input_source() { return WaitSource(0); }
 
 TerminalSize terminal_size() {
     TerminalSize size;
@@ -117,17 +123,3 @@ void restore_terminal() { mode = TerminalMode::lines; }
 // A page has no job control: its program is never stopped or continued.
 void give_terminal_back() {}
 void take_terminal_again() {}
-
-// The program's main, under a name the library may call it by.
-extern int program_main(int argc, char** argv) __asm__("main");
-
-// The page starts the program here. Once the program has waited for input, its main no longer
-// returns to the C run-time but to this function, which ends the program as the run-time would:
-// through exit(), and so through the one exit path. The page calls it directly (not through
-// ccall, whose pending promise would keep the run-time alive past exit() and skip that path).
-extern "C" EMSCRIPTEN_KEEPALIVE void web_run_program() {
-    char* name = page_program_name();
-    program_invocation_name = program_invocation_short_name = name;  // the chart's title
-    char* arguments[] = {name, nullptr};
-    std::exit(program_main(1, arguments));
-}

@@ -1,9 +1,8 @@
-// posix_platform.cpp — the platform under the console on Linux and other POSIX systems: the
+// console_io.cpp — the platform under the console on Linux and other POSIX systems: the
 // standard descriptors, poll() for the wait, termios for the terminal's modes.
-#include "process/platform.hpp"
+#include "platform/console_io.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,10 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/write_all.hpp"
+#include "platform/wait.hpp"
+#include "platform/wake_up.hpp"
 #include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
-#include "process/wake_pipe.hpp"
-#include "process/write_all.hpp"
 
 namespace {
 // A descriptor 0, 1 or 2 closed by whoever started the program (`<&-`, `2>&-`) would be handed
@@ -82,15 +82,14 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 }
 }  // namespace
 
-// Standard input or the wake pipe, whichever comes first; a signal that has come (the pipe
-// readable) counts as the interruption, and so does one that breaks the poll.
+// Standard input or the wake-up, whichever comes first; a signal that has come (the wake-up
+// set) counts as the interruption, and so does one that breaks the wait.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    pollfd watched[] = {{STDIN_FILENO, POLLIN, 0}, {wake_descriptor(), POLLIN, 0}};  // poll() skips a descriptor < 0
-    const int ready = ::poll(watched, 2, timeout_ms);  // POLLHUP and POLLNVAL count: the read tells what they mean
-    if (ready < 0 && errno == EINTR) return InputReadiness::interrupted;
-    if (ready > 0 && watched[1].revents != 0) return InputReadiness::interrupted;
-    if (ready > 0) return InputReadiness::ready;
+    const WaitSource sources[] = {standard_input_source(), wake_up_source()};
+    const WaitResult result = wait_for_sources(sources, timeout_ms);
+    if (result.broken_by_signal || result.ready(1)) return InputReadiness::interrupted;
+    if (result.ready(0)) return InputReadiness::ready;
     return InputReadiness::timeout;
 }
 
@@ -114,6 +113,10 @@ bool write_standard_output(std::string_view bytes) {
     return false;
 }
 bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }
+
+bool write_unreported(StandardStream stream, std::string_view bytes) {
+    return write_all(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO, bytes);
+}
 
 // The echo goes to the terminal the keys come from, also when standard output is redirected.
 bool write_to_keyboard_terminal(std::string_view bytes) {

@@ -1,11 +1,11 @@
-// png_driver.hpp — the chart kept as a PNG file: the file PLOTFRAME_PNG names (as the chart's
+// png_file.hpp — the chart kept as a PNG file: the file PLOTFRAME_PNG names (as the chart's
 // driver), and the folder the window's snapshots go to.
 //
 // Usage:  PngForm form = png_form_from_environment();        // as the chart opens
 //         std::string why;  if (!write_png(canvas, form, "chart.png", why)) report(why);
 //         save_snapshot(canvas, "freqchar", keep_in_current_folder);   // Ctrl+S (snapshot.hpp)
 // The image is the canvas or the view (png_encoder.hpp). The file is put in place safely
-// (chart_file.hpp): a regular file is replaced in one step and keeps its permission bits, a
+// (file_publishing.hpp): a regular file is replaced in one step and keeps its permission bits, a
 // symbolic link keeps pointing at the new chart, a device or FIFO is written into.
 // Errors: write_png and keep_in_current_folder return false with "cannot write <path>: <reason>"
 // in `why`; png_form_from_environment ends the program (status 2) on a value it does not know.

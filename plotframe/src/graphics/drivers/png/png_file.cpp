@@ -1,5 +1,5 @@
-// png_driver.cpp — encoding the chart and handing the bytes to the safe file writer.
-#include "graphics/drivers/png_driver.hpp"
+// png_file.cpp — encoding the chart and handing the bytes to the safe file writer.
+#include "graphics/drivers/png/png_file.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "console/console.hpp"
-#include "graphics/drivers/chart_file.hpp"
+#include "platform/file_publishing.hpp"
 
 PngForm png_form_from_environment() {
     const char* value = std::getenv("PLOTFRAME_PNG_VIEW");

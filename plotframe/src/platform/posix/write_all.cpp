@@ -1,4 +1,4 @@
-#include "process/write_all.hpp"
+#include "platform/posix/write_all.hpp"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-// window_chart_driver.cpp — the SDL2 window (window_driver.cpp) behind the chart driver interface.
-#include "graphics/drivers/window_driver.hpp"
+// window_chart_driver.cpp — the SDL2 window (sdl_window.cpp) behind the chart driver interface.
+#include "graphics/drivers/window/sdl_window.hpp"
 
 namespace {
 class WindowChartDriver final : public ChartDriver {
@@ -8,7 +8,7 @@ public:
 
     bool takes_enter() const override { return true; }
     void show() override { window_->present(); }
-    ChartEvent wait(int watch_fd, int timeout_ms) override { return window_->wait(watch_fd, timeout_ms); }
+    ChartEvent wait(WaitSource watch, int timeout_ms) override { return window_->wait(watch, timeout_ms); }
 
     bool close(std::string&) override {
         window_.reset();

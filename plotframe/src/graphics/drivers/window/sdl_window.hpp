@@ -1,14 +1,14 @@
-// window_driver.hpp — showing the canvas in an SDL2 window and waiting in it.
+// sdl_window.hpp — showing the canvas in an SDL2 window and waiting in it.
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(STDIN_FILENO, -1) == ChartEvent::timeout) check_interrupt();
+//         while (window->wait(standard_input_source(), -1) == ChartEvent::timeout) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
 // when that name exists; reported on standard error; snapshot.hpp). At 1280 × 960 the window
 // shows exactly that picture, the view of chart_view.hpp.
-// A wait sleeps on the display's connection, the watched descriptor and the signals' wake pipe
+// A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
 // one that came just before it (wait() returns timeout).
 // On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
@@ -26,6 +26,7 @@
 
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_driver.hpp"
+#include "platform/wait.hpp"
 
 class Window {
 public:
@@ -36,8 +37,8 @@ public:
 
     void present();  // draws the canvas as it is now
     // Handles window events for up to timeout_ms (< 0: no limit) or until a signal has come
-    // (the wake pipe readable); watch_fd < 0 watches no descriptor.
-    ChartEvent wait(int watch_fd, int timeout_ms);
+    // (the wake-up set); WaitSource::none watches nothing else.
+    ChartEvent wait(WaitSource watch, int timeout_ms);
 
 private:
     Window(const std::string& title, const Canvas& canvas);

@@ -1,14 +1,14 @@
-// platform.hpp — what the console needs of the system it runs on: standard input and output,
+// console_io.hpp — what the console needs of the system it runs on: standard input and output,
 // waiting for input, and the terminal's modes and size. One unit implements it per platform
-// (posix_platform.cpp for Linux and macOS; a browser build brings its own); nothing above it
-// calls read(), poll(), write() or termios on the standard descriptors directly.
+// (posix/console_io.cpp, web/page_console_io.cpp for a browser's page); nothing above it
+// reads, waits on or writes the standard streams, or sets the terminal's modes, directly.
 //
 // Usage:  if (wait_for_input(20) == InputReadiness::ready) n = read_input(bytes, sizeof bytes);
 //         enter_key_mode();  ... read keys ...  leave_key_mode();
 //         write_standard_output(utf8);
 // Input given back (pending_input.hpp) is read before the descriptor and counts as ready.
 // A signal for check_interrupt() ends a wait or a read at once, also one that came just before
-// it began (where the platform has signals, both watch the wake pipe, wake_pipe.hpp).
+// it began (where the platform has signals, both watch the wake-up, wake_up.hpp).
 // Errors: read_input returns the byte count, 0 at the end of input, -1 with errno on a failure
 // (EINTR when a signal came: the caller looks at its flags and reads again);
 // write_* return false with errno set when the bytes could not all be written. The first
@@ -40,6 +40,10 @@ InputReadiness wait_for_input(int timeout_ms);  // timeout_ms < 0: no limit
 bool write_standard_output(std::string_view bytes);
 bool write_standard_error(std::string_view bytes);
 bool write_to_keyboard_terminal(std::string_view bytes);  // the terminal the keys come from (echo)
+// The bare write, for the answers to --help and --version: false with errno, and no report at
+// the end.
+enum class StandardStream { output, error };
+bool write_unreported(StandardStream stream, std::string_view bytes);
 
 bool input_is_terminal();
 bool output_is_terminal();
