@@ -20,7 +20,7 @@ void paint_chart_view(const Canvas& canvas, int width, int height, std::vector<s
     std::uint32_t colours[16];
     for (int k = 0; k < 16; ++k) colours[k] = std::uint32_t(palette[std::size_t(k)].r) << 16 |
                                                std::uint32_t(palette[std::size_t(k)].g) << 8 | palette[std::size_t(k)].b;
-    std::vector<int> column_of(std::size_t(area_width));
+    std::vector<int> column_of(static_cast<std::size_t>(area_width));
     for (int x = 0; x < area_width; ++x)  // the canvas column under the centre of window column x
         column_of[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * Canvas::width / (2 * std::int64_t(area_width)));
     for (int y = 0; y < area_height; ++y) {
