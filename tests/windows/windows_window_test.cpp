@@ -4,8 +4,8 @@
 // a waiting window does not wake; Ctrl+S saves the view's bytes in the current folder and the
 // wait goes on.
 // wine keeps its desktop process (explorer.exe) per prefix, on the display it was started on: the
-// suite ends the prefix's wineserver before and after it, so that its desktop is this suite's
-// server, with its size, and does not outlive it.
+// suite restarts the prefix's wineserver before and after it, so that its desktop is this suite's
+// X server, with its size, and does not outlive it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +49,9 @@ int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
     return count;
 }
 
-void end_the_prefix_server() { (void)std::system("wineserver -k >/dev/null 2>&1"); }
+// The prefix's server ended, and started again to be kept running (scripts/test-windows keeps it
+// so): the next program's wine starts its desktop afresh, on the display the program is given.
+void restart_the_prefix_server() { (void)std::system("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1"); }
 
 struct WindowCase {
     const char* program;
@@ -70,13 +72,13 @@ class WindowsWindow : public testing::TestWithParam<WindowCase> {
 protected:
     static void SetUpTestSuite() {
         if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
-        end_the_prefix_server();
+        restart_the_prefix_server();
         x_.emplace(XServer::start());
     }
 
     static void TearDownTestSuite() {
         if (!x_) return;
-        end_the_prefix_server();
+        restart_the_prefix_server();
         x_.reset();
     }
 
