@@ -331,7 +331,8 @@ void take_console_records(StandardInput& input) {
         for (DWORD k = 0; k < read; ++k) {
             if (records[k].EventType != KEY_EVENT || !records[k].Event.KeyEvent.bKeyDown) continue;
             const KEY_EVENT_RECORD& key = records[k].Event.KeyEvent;
-            const wchar_t unit = key.uChar.UnicodeChar;
+            // Escape as its character, also from a console that gives it none (wine's).
+            const wchar_t unit = key.wVirtualKeyCode == VK_ESCAPE ? L'\x1b' : key.uChar.UnicodeChar;
             if (unit == 0) continue;  // a key without a character
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 input.high_surrogate = unit;
