@@ -94,6 +94,8 @@ const parts = {
   '@PROGRAMS@': inlined('the program list', JSON.stringify(programs)),
   '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
   '@PAGE_JS@': inlined('page.js', read(join(here, 'page/page.js'))),
+  '@EXPLORE_CSS@': inlined('explore.css', read(join(here, 'page/explore.css'))),
+  '@EXPLORE_JS@': inlined('explore.js', read(join(here, 'page/explore.js'))),
 };
 let page = read(join(here, 'page/index.html')).replace(/<!-- The page template:[^>]*-->\n/, '');
 for (const [mark, text] of Object.entries(parts)) {

@@ -6,6 +6,7 @@
 //         await native.idle(); native.type('2'); native.press('Enter'); ...
 //         await native.exitStatus();  native.screen();  native.png();  native.close();
 //         const snapshot = await windowSnapshot('freqchar', '2\n0.5 1.5 2 1 0.3 0.7 1\n');
+//         const chart = pipedChart('mikhailov', '1 2 3 4\n\n');  // { width, height, rgb }
 // Keys have the page's names ('Enter', 'Backspace', 'Escape', 'Control+C', 'Control+D',
 // 'Control+Z'). idle() waits until the program reads keys (the terminal in key mode) and the
 // screen has not changed for a while.
@@ -14,6 +15,8 @@ import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+
+import { readPng } from './png_pixels.mjs';
 
 export const programs = resolve(import.meta.dirname, '../../build/bin');
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -119,6 +122,22 @@ export async function windowSnapshot(program, dialogue) {
     return { name, bytes };
   } finally {
     if (child.exitCode === null) child.kill('SIGKILL');
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The chart of a native run without a terminal: the input piped, the chart to a PNG file, read
+// back as its colours.
+export function pipedChart(program, input) {
+  const folder = mkdtempSync(join(tmpdir(), 'plotframe-chart-'));
+  try {
+    const env = { ...process.env, PLOTFRAME_PNG: join(folder, 'chart.png') };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    delete env.PLOTFRAME_PNG_VIEW;
+    execFileSync(join(programs, program), [], { input, env, stdio: ['pipe', 'ignore', 'ignore'] });
+    return readPng(readFileSync(env.PLOTFRAME_PNG));
+  } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }

@@ -6,34 +6,17 @@
 // works from file:// and from a web server on 127.0.0.1.
 // Run by scripts/test (under Xvfb, for the window's Ctrl+S): node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { dirname } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { TerminalRun, programs, windowSnapshot } from '../support/native_run.mjs';
+import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
 import { WebRun, pagePath, pageUrl, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
 after(async () => { await browser.close(); });
-
-// The chart of a native run without a terminal: the input piped, the chart to a PNG file.
-function nativeChart(program, input) {
-  const folder = mkdtempSync(join(tmpdir(), 'plotframe-chart-'));
-  try {
-    const env = { ...process.env, PLOTFRAME_PNG: join(folder, 'chart.png') };
-    delete env.DISPLAY;
-    delete env.WAYLAND_DISPLAY;
-    delete env.PLOTFRAME_PNG_VIEW;
-    execFileSync(join(programs, program), [], { input, env, stdio: ['pipe', 'ignore', 'ignore'] });
-    return readPng(readFileSync(env.PLOTFRAME_PNG));
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 async function expectChart(web, expected) {
   const shown = await web.chartPixels();
@@ -205,7 +188,7 @@ describe('links', () => {
       const rows = await web.screen();
       assert.deepEqual(rows.slice(0, 6), ['Выберите систему:', '1.Замкнутая', '2.Разомкнутая', '2',
         'Введите коэффициенты A0,A1,A2,A3,B1,B2,B3 - по одному коэф. на строчке', '0.5 1.5 2 1 0.3 0.7 1']);
-      await expectChart(web, nativeChart('freqchar', input + '\n'));
+      await expectChart(web, pipedChart('freqchar', input + '\n'));
       await web.press('Enter');
       assert.equal(await web.exitStatus(), 0);
     } finally {
@@ -250,7 +233,7 @@ describe('the page from disk and from a web server', () => {
       const web = await WebRun.open(browser, url);
       try {
         assert.ok(web.page.url().startsWith(origin === 'file' ? 'file://' : 'http://127.0.0.1:'));
-        await expectChart(web, nativeChart('ampphase', '\n'));
+        await expectChart(web, pipedChart('ampphase', '\n'));
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
         assert.deepEqual(web.errors, []);

@@ -6,9 +6,11 @@
 // suspends itself) until the queue has bytes, the chart was clicked, or the time is up, and
 // writes to the terminal. Links: "#freqchar" opens that program, "#freqchar?input=2%0A..." also
 // types the given text into it, line ends as Enter; the rest is typed by hand.
-// Globals it needs: Terminal (xterm.js), programFactories (each program's module factory), programs and
-// terminalColours (from the page's assembly), and a <script id="wasm-NAME"> per program
-// holding its module in base64.
+// The explore fields (explore.js) are told what each run does: its start, what it writes, its
+// chart, its waits for input and its end; they start runs of their own with an edited input.
+// Globals it needs: Terminal (xterm.js), createExplorer (explore.js), programFactories (each
+// program's module factory), programs and terminalColours (from the page's assembly), and a
+// <script id="wasm-NAME"> per program holding its module in base64.
 (() => {
   'use strict';
 
@@ -30,6 +32,11 @@
   const chartNote = document.getElementById('chart-note');
   const statusLine = document.getElementById('status');
   const encoder = new TextEncoder();
+  const explorer = createExplorer({
+    chart,
+    rerun: (name, input) => start(name, input, { rerun: true }),  // run again with this input
+    clearChart: () => chartContext.clearRect(0, 0, chart.width, chart.height),
+  });
 
   // The modules, compiled once each, the first time a program runs.
   const compiled = new Map();
@@ -73,6 +80,7 @@
     waitFor(timeoutMs, chartToo) {
       if (this.stopped) return new Promise(() => {});
       if (this.queue.length > 0 || (chartToo && this.chartEnter)) return Promise.resolve();
+      explorer.programWaits(this.chartOpen);  // the program has read all its input
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
@@ -90,6 +98,7 @@
     write(stream, bytes) {
       if (this.stopped) return;
       term.write(bytes);
+      explorer.programWrote(stream, bytes);
     }
 
     showChart(rgba, width, height) {
@@ -104,6 +113,7 @@
         if (chart.getBoundingClientRect().bottom > innerHeight) chart.scrollIntoView({ block: 'nearest' });  // below the terminal
         if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
         pageState.chartsShown += 1;
+        explorer.chartShown(rgba, width, height);  // the chart changed
       }
     }
 
@@ -138,6 +148,7 @@
       this.status = status;
       this.closeChart();
       showEnd(`${this.name} ended with exit status ${status}.`);
+      explorer.runEnded(status);
     }
 
     failed(what) {
@@ -145,6 +156,7 @@
       this.status = -1;
       this.closeChart();
       showEnd(`${this.name} stopped: ${what}`);
+      explorer.runEnded(-1);
     }
 
     stop() {
@@ -177,13 +189,18 @@
     statusLine.append(again);
   }
 
-  async function start(name, input) {
+  // A run again with an edited input (rerun) keeps the focus where it is and the old chart
+  // until the new one replaces it.
+  async function start(name, input, { rerun = false } = {}) {
     if (run) run.stop();
     const thisRun = new Run(name);
     run = thisRun;
+    explorer.runStarted(name, rerun);
     term.reset();
-    chartContext.clearRect(0, 0, chart.width, chart.height);
-    chart.classList.add('closed');
+    if (!rerun) {
+      chartContext.clearRect(0, 0, chart.width, chart.height);
+      chart.classList.add('closed');
+    }
     saveButton.disabled = true;
     chartNote.textContent = 'No chart yet.';
     statusLine.textContent = `${name} is running.`;
@@ -191,7 +208,7 @@
       if (link.dataset.program === name) link.setAttribute('aria-current', 'page');
       else link.removeAttribute('aria-current');
     }
-    term.focus();
+    if (!rerun) term.focus();
     let module;
     try {
       const wasm = await compiledModule(name);

@@ -32,7 +32,7 @@ EM_JS(int, page_take_input, (char* buffer, int size), {
 });
 EM_ASYNC_JS(void, page_wait_for_input, (int timeout_ms), { await Module.page.waitForInput(timeout_ms); });
 EM_JS(void, page_write, (int stream, const char* bytes, int size), {
-    Module.page.write(stream, HEAPU8.slice(bytes, bytes + size));  // 1 standard output, 2 error
+    Module.page.write(stream, HEAPU8.slice(bytes, bytes + size));  // 1 standard output, 2 error, 3 the echo
 });
 EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
 EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
@@ -97,7 +97,8 @@ InputReadiness wait_for_input(int timeout_ms) {
 
 bool write_standard_output(std::string_view bytes) { return write_to_page(1, bytes); }
 bool write_standard_error(std::string_view bytes) { return write_to_page(2, bytes); }
-bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(1, bytes); }
+// The echo of the keys on a stream of its own: the page takes the lines the program read from it.
+bool write_to_keyboard_terminal(std::string_view bytes) { return write_to_page(3, bytes); }
 bool write_unreported(StandardStream stream, std::string_view bytes) {
     return write_to_page(stream == StandardStream::output ? 1 : 2, bytes);
 }
