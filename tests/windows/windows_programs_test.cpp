@@ -112,6 +112,9 @@ const DialogueCase dialogue_cases[] = {
     {"ampphase_unknown_driver", "ampphase", {}, "", {{"PLOTFRAME_DRIVER", "sixle"}}},
     {"freqchar_png_driver_without_a_file", "freqchar", {}, "1\n0 0 1 1 0 0 1\n", {{"PLOTFRAME_DRIVER", "png"}}},
     {"transient_unknown_view", "transient", {}, "", {{"PLOTFRAME_PNG", "unused.png"}, {"PLOTFRAME_PNG_VIEW", "16:9"}}},
+    // The pictures for a terminal, written to standard output also when it is a pipe.
+    {"ampphase_text_chart_piped", "ampphase", {}, "\n", {{"PLOTFRAME_DRIVER", "text"}}},
+    {"mikhailov_kitty_image_piped", "mikhailov", {}, "1 2 3 1\n\n", {{"PLOTFRAME_DRIVER", "kitty"}}},
     // No desktop (wine without DISPLAY) and no terminal: no chart.
     {"mikhailov_no_graphics_hardware", "mikhailov", {}, "1 2 3 1\n\n", {}},
 };
@@ -160,6 +163,15 @@ TEST_F(WindowsBuild, a_chart_that_cannot_be_written_is_said_with_status_1_and_le
         expect_same_run(linux, windows);
     }
     EXPECT_TRUE(fs::is_empty(folder)) << "a draft was left in the folder";
+}
+
+TEST_F(WindowsBuild, a_device_gets_the_chart_written_into_it_and_is_not_replaced) {
+    const fs::path folder = temporary_path("current-folder");
+    fs::create_directories(folder);
+    const RunResult windows = run_windows("transient", "", {.environment = {{"PLOTFRAME_PNG", "NUL"}}, .folder = folder.string()});
+    EXPECT_EQ(windows.status, 0) << windows.err;
+    EXPECT_EQ(windows.err, "");
+    EXPECT_TRUE(fs::is_empty(folder)) << "a file was made in place of the null device";
 }
 
 TEST_F(WindowsBuild, an_existing_chart_is_replaced_whole_and_nothing_else_is_left) {
