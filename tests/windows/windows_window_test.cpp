@@ -49,9 +49,14 @@ int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
     return count;
 }
 
-// The prefix's server ended, and started again to be kept running (scripts/test-windows keeps it
-// so): the next program's wine starts its desktop afresh, on the display the program is given.
-void restart_the_prefix_server() { (void)std::system("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1"); }
+// The prefix's server ended and started again, to be kept running as scripts/test-windows keeps
+// it, with its services started by a program whose streams are the null device: a service
+// holds the streams of the program that started it, and a test's pipes would never end. The
+// next program with a window starts wine's desktop afresh, on the display that program is given.
+void restart_the_prefix_server() {
+    (void)std::system("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; "
+                      "env -u DISPLAY wine cmd /c exit </dev/null >/dev/null 2>&1");
+}
 
 struct WindowCase {
     const char* program;
