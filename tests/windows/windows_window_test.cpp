@@ -3,9 +3,8 @@
 // and the close request end the wait for Enter while standard input is a pipe that stays open;
 // a waiting window does not wake; Ctrl+S saves the view's bytes in the current folder and the
 // wait goes on.
-// wine keeps its desktop process (explorer.exe) per prefix, on the display it was started on: the
-// suite restarts the prefix's wineserver before and after it, so that its desktop is this suite's
-// X server, with its size, and does not outlive it.
+// wine keeps its desktop per prefix, on the display the prefix was started on: the suite starts
+// the prefix afresh on its X server, with its size, and again without a display after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,12 +49,14 @@ int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
 }
 
 // The prefix's server ended and started again, to be kept running as scripts/test-windows keeps
-// it, with its services started by a program whose streams are the null device: a service
-// holds the streams of the program that started it, and a test's pipes would never end. The
-// next program with a window starts wine's desktop afresh, on the display that program is given.
-void restart_the_prefix_server() {
-    (void)std::system("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; "
-                      "env -u DISPLAY wine cmd /c exit </dev/null >/dev/null 2>&1");
+// it, and the prefix started (its services, its desktop) by a program on the given display
+// (none: no display) whose streams are the null device: a service holds the streams of the
+// program that started it, and a test's pipes would never end.
+void restart_the_prefix_server(const std::string& display) {
+    const std::string on_display = display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + display;
+    (void)std::system(("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; " + on_display +
+                       " wine cmd /c exit </dev/null >/dev/null 2>&1")
+                          .c_str());
 }
 
 struct WindowCase {
@@ -77,13 +78,13 @@ class WindowsWindow : public testing::TestWithParam<WindowCase> {
 protected:
     static void SetUpTestSuite() {
         if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
-        restart_the_prefix_server();
         x_.emplace(XServer::start());
+        if (x_->ok()) restart_the_prefix_server(x_->display_name());
     }
 
     static void TearDownTestSuite() {
         if (!x_) return;
-        restart_the_prefix_server();
+        restart_the_prefix_server("");
         x_.reset();
     }
 

@@ -254,7 +254,9 @@ void switch_console_input(DWORD modes_off) {
     }
     // Ctrl-C stays a control event (ENABLE_PROCESSED_INPUT), so it ends the program wherever
     // it waits, also inside a window's message loop that reads no key.
-    const DWORD wanted = (saved_input_mode & ~modes_off) | ENABLE_PROCESSED_INPUT;
+    // A change of the window's size comes as a record too (ENABLE_WINDOW_INPUT), to draw the
+    // text screen again.
+    const DWORD wanted = (saved_input_mode & ~modes_off) | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
     if (wanted != mode) SetConsoleMode(input, wanted);
 }
 

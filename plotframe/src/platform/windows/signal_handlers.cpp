@@ -1,9 +1,11 @@
 // signals.cpp — what a console delivers instead of signals: its control events, which Windows
 // hands to a handler in a thread of its own. Ctrl-C and Ctrl-Break are the interrupt; closing
 // the console window, logging off and shutting down end the program as SIGTERM does on Linux.
-// The grace timer is a timer-queue timer, whose callback also runs in a thread of its own.
+// The grace timer is a timer-queue timer, whose callback also runs in a thread of its own. A
+// console window that changes its size says so in an input record (console_events.hpp).
 #include "platform/signal_handlers.hpp"
 
+#include "platform/windows/console_events.hpp"
 #include "platform/windows/win32.hpp"
 
 namespace {
@@ -33,6 +35,10 @@ void CALLBACK on_grace_timer(void*, BOOLEAN) { reactions.grace_over(); }
 void install_signal_reactions(const SignalReactions& given) {
     reactions = given;
     SetConsoleCtrlHandler(on_control_event, TRUE);
+}
+
+void console_resized() {
+    if (reactions.terminal_changed) reactions.terminal_changed();
 }
 
 void start_grace_timer(int milliseconds) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/windows/console_events.hpp"
 #include "process/pending_input.hpp"
 
 namespace {
@@ -97,7 +98,8 @@ StandardInput& standard_input() {
     return input;
 }
 
-// Moves the console's waiting records into `keys`: typed characters kept, the rest dropped.
+// Moves the console's waiting records into `keys`: typed characters kept, a change of the
+// window's size told, the rest dropped.
 void take_console_records(StandardInput& input) {
     DWORD count = 0;
     while (GetNumberOfConsoleInputEvents(input.handle, &count) && count > 0) {
@@ -105,6 +107,7 @@ void take_console_records(StandardInput& input) {
         DWORD read = 0;
         if (!ReadConsoleInputW(input.handle, records, std::min<DWORD>(count, 64), &read) || read == 0) return;
         for (DWORD k = 0; k < read; ++k) {
+            if (records[k].EventType == WINDOW_BUFFER_SIZE_EVENT) console_resized();
             if (records[k].EventType != KEY_EVENT || !records[k].Event.KeyEvent.bKeyDown) continue;
             const KEY_EVENT_RECORD& key = records[k].Event.KeyEvent;
             // Escape as its character, also from a console that gives it none (wine's).
