@@ -1,15 +1,21 @@
 // PLOTFRAME_DRIVER: one chart driver by name, whatever the terminal says, or a clear error with
 // status 2 for a name there is no driver of (or png without its file). With no terminal at all
 // (input and output piped) a picture driver writes its picture to standard output.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -75,6 +81,72 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
     EXPECT_EQ(kitty.status, 0) << kitty.err;
     EXPECT_NE(kitty.out.find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos);
     EXPECT_EQ(kitty_payload(kitty.out), png_bytes) << "not the headless PNG";
+}
+
+// The driver table names the drivers once; the program's own message names them from it. The
+// help, the README and the manual pages repeat the names for the reader: each must name them all
+// (the README's example message word for word), and no other.
+TEST(ChartDriverChoice, the_help_the_readme_and_the_manual_pages_name_the_drivers_of_the_table) {
+    const RunResult refused = run_program("ampphase", "", {{"PLOTFRAME_DRIVER", "none"}});
+    const std::string listing = "it may be one of ";
+    const std::size_t at = refused.err.find(listing);
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    const std::string message_list = refused.err.substr(at + listing.size(), refused.err.size() - at - listing.size() - 1);
+    std::set<std::string> table;
+    std::istringstream names(message_list);
+    for (std::string name; std::getline(names, name, ',');) table.insert(name.substr(name.find_first_not_of(' ')));
+    ASSERT_GE(table.size(), 2u) << message_list;
+
+    // The words of a text that are driver names, or look like one (lower case letters only).
+    const auto names_in_text = [&](const std::string& text) {
+        std::set<std::string> found;
+        std::string word;
+        for (char c : text + ' ') {
+            if (c >= 'a' && c <= 'z') {
+                word += c;
+            } else {
+                if (table.count(word)) found.insert(word);
+                word.clear();
+            }
+        }
+        return found;
+    };
+
+    RunningProgram help_run("ampphase", {.arguments = {"--help"}});
+    ASSERT_TRUE(help_run.wait_for_exit(5000).ended);
+    help_run.read_to_end(5000);
+    const std::string help = help_run.out();
+    const std::size_t help_from = help.find("PLOTFRAME_DRIVER=NAME");
+    ASSERT_NE(help_from, std::string::npos) << help;
+    EXPECT_EQ(names_in_text(help.substr(help_from, help.find("\n  PLOTFRAME", help_from + 1) - help_from)), table)
+        << "--help";
+
+    const std::string readme = file_text(fs::path(SOURCE_DIR) / "README.md");
+    const std::string choices = "`PLOTFRAME_DRIVER=";
+    const std::size_t readme_from = readme.find(choices);
+    ASSERT_NE(readme_from, std::string::npos);
+    std::set<std::string> readme_choices;
+    std::istringstream piped(readme.substr(readme_from + choices.size(),
+                                           readme.find('`', readme_from + 1) - readme_from - choices.size()));
+    for (std::string name; std::getline(piped, name, '|');) readme_choices.insert(name);
+    EXPECT_EQ(readme_choices, table) << "the README's PLOTFRAME_DRIVER=...";
+    EXPECT_NE(readme.find("is not a chart driver; " + listing + message_list + "\n"), std::string::npos)
+        << "the README's example of the message";
+
+    const std::string manual = file_text(fs::path(SOURCE_DIR) / "docs/man/shared/environment.scd");
+    const std::size_t entry = manual.find("*PLOTFRAME\\_DRIVER*\n");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t text_from = manual.find('\n', entry) + 1;  // the entry's text, below its heading
+    const std::string driver_entry = manual.substr(text_from, manual.find("\n\n", entry) - text_from);
+    std::set<std::string> bold_words;
+    for (std::size_t star = driver_entry.find('*'); star != std::string::npos;) {
+        const std::size_t end = driver_entry.find('*', star + 1);
+        if (end == std::string::npos) break;
+        const std::string word = driver_entry.substr(star + 1, end - star - 1);
+        if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) bold_words.insert(word);
+        star = driver_entry.find('*', end + 1);
+    }
+    EXPECT_EQ(bold_words, table) << "the manual pages' PLOTFRAME_DRIVER entry";
 }
 
 }  // namespace

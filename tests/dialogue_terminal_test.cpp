@@ -13,10 +13,12 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -24,21 +26,7 @@
 
 namespace {
 
-bool has_word(const std::string& text, const std::string& word) {
-    std::stringstream in(text);
-    for (std::string token; in >> token;)
-        if (token == word || token == word + ";") return true;
-    return false;
-}
-
 bool in_key_mode(const std::string& settings) { return has_word(settings, "-icanon") && has_word(settings, "-echo"); }
-
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Pixel {
     int x, y, colour;
@@ -223,6 +211,43 @@ TEST_F(DialogueInTerminal, backspace_escape_and_arrow_keys_edit_the_number_being
                                                       repeat_question, "N", "status=0"}));
     expect_terminal_sane();
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// Alt+[ and Alt+O send ESC [ and ESC O, the start of a key's escape sequence, and nothing after
+// it. As a terminal parses control sequences, a control key ends such a sequence and acts
+// (Enter, Backspace, Ctrl-D), and a sequence left unfinished for a moment is dropped, so that the
+// keys typed after it are taken as typed.
+TEST_F(DialogueInTerminal, a_control_key_or_a_pause_ends_an_unfinished_escape_sequence) {
+    ASSERT_TRUE(start("mikhailov"));
+    // A0: "1", Alt+[, Enter.
+    ASSERT_TRUE(await_line_editor(1));
+    terminal->type("1");
+    ASSERT_TRUE(line_shows("1"));
+    terminal->press("M-[");
+    terminal->press("Enter");
+    // A1: Alt+O, a pause, then "2".
+    ASSERT_TRUE(await_line_editor(2));
+    terminal->press("M-O");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    terminal->type("2");
+    ASSERT_TRUE(line_shows("2"));
+    terminal->press("Enter");
+    // A2: "37", Alt+[, Backspace → 3.
+    ASSERT_TRUE(await_line_editor(3));
+    terminal->type("37");
+    ASSERT_TRUE(line_shows("37"));
+    terminal->press("M-[");
+    terminal->press("BSpace");
+    ASSERT_TRUE(line_shows("3"));
+    terminal->press("Enter");
+    // A3: Alt+[, Ctrl-D: the input ends, A3 reads as 0 and 2 · 3 > 1 · 0 passes; the chart
+    // needs no Enter once the input has ended.
+    ASSERT_TRUE(await_line_editor(4));
+    terminal->press("M-[");
+    terminal->press("C-d");
+    EXPECT_EQ(transcript(), (std::vector<std::string>{mikhailov_prompt, "1", "2", "3", "status=0"})) << screen_text();
+    expect_terminal_sane();
+    expect_chart(png, {{500, 100, 4}, hodograph_dot(1, 2, 3, 0, 10)});
 }
 
 // A line holds at most 126 characters: every key past them is refused with the terminal's bell,

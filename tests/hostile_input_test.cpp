@@ -399,4 +399,36 @@ TEST(HostileArithmetic, edge_values_are_what_the_cases_say) {
     EXPECT_NE(w100, 1.0);                         // the running sum misses 1, the typed A3 does not
     EXPECT_EQ(std::stod(exact(exact_root.A3)), exact_root.A3);
 }
+// Settings holding escape sequences, line ends or bytes that are not UTF-8 (a hostile or broken
+// environment) are named in the messages as `ls` names such a file: in the shell's $'...' form,
+// each such byte escaped, so that the terminal neither acts on them nor shows them as what they
+// are not. A setting without them is named as it stands.
+TEST(HostileSettings, are_shown_escaped_in_their_messages) {
+    const std::string folder = std::filesystem::path(temporary_path("x")).parent_path().string();
+    struct Case {
+        const char* name;
+        Environment environment;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a chart driver with a screen clear and a line end", {{"PLOTFRAME_DRIVER", "sixel\x1b[2J\n"}}, 2,
+         "PLOTFRAME_DRIVER=$'sixel\\033[2J\\n' is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
+        {"a chart driver with a quote, a backslash and a stray byte", {{"PLOTFRAME_DRIVER", "it's\\\xff"}}, 2,
+         "PLOTFRAME_DRIVER=$'it\\'s\\\\\\377' is not a chart driver; it may be one of png, window, kitty, sixel, text\n"},
+        {"a view with a line end", {{"PLOTFRAME_PNG", folder + "/chart.png"}, {"PLOTFRAME_PNG_VIEW", "4:3\n"}}, 2,
+         "PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) or empty "
+         "(the 640 × 200 canvas), not \"$'4:3\\n'\"\n"},
+        {"a file name with a title change and a bell", {{"PLOTFRAME_PNG", folder + "/missing/\x1b]0;owned\a.png"}}, 1,
+         "The chart was not saved: cannot write $'" + folder + "/missing/\\033]0;owned\\a.png': No such file or directory\n"},
+        {"a printable file name, Cyrillic too", {{"PLOTFRAME_PNG", folder + "/missing/график.png"}}, 1,
+         "The chart was not saved: cannot write " + folder + "/missing/график.png: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult run = run_program("ampphase", "\n", c.environment);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
 }  // namespace

@@ -1,20 +1,26 @@
 // The chart file the programs write with PLOTFRAME_PNG, as a user (or another user) meets it:
 // the canvas and the 4:3 view of the same run, a refused view value, what the path names (a
-// FIFO, /dev/null, a device node, names planted by an attacker), a folder the user may not
-// write in, and a run killed at any moment.
+// FIFO, /dev/null, a device node, a standard descriptor, names planted by an attacker), a folder
+// the user may not write in, a run killed at any moment, and another user's link or FIFO in a
+// folder shared with that user.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -23,23 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_run.hpp"
+#include "tmux_session.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct ProgramCase {
     const char* program;
@@ -72,12 +69,12 @@ TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat
         ASSERT_EQ(view_run.status, 0) << view_run.err;
         EXPECT_EQ(view_run.out, canvas_run.out);
         if (run == 0) {
-            canvas_bytes = contents_of(canvas_png);
-            view_bytes = contents_of(view_png);
+            canvas_bytes = file_text(canvas_png);
+            view_bytes = file_text(view_png);
             continue;
         }
-        EXPECT_TRUE(contents_of(canvas_png) == canvas_bytes) << "the canvas PNG differs from the first run's";
-        EXPECT_TRUE(contents_of(view_png) == view_bytes) << "the view PNG differs from the first run's";
+        EXPECT_TRUE(file_text(canvas_png) == canvas_bytes) << "the canvas PNG differs from the first run's";
+        EXPECT_TRUE(file_text(view_png) == view_bytes) << "the view PNG differs from the first run's";
 
         const PngImage canvas = read_png(canvas_png), view = read_png(view_png);
         ASSERT_TRUE(canvas.ok) << canvas.why;
@@ -128,7 +125,7 @@ TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
         EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
                                        "or empty (the 640 × 200 canvas), not \"") +
                                value + "\"\n");
-        EXPECT_EQ(contents_of(png), "an older chart");
+        EXPECT_EQ(file_text(png), "an older chart");
         EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
     }
     // Empty is the canvas, like an unset variable.
@@ -161,7 +158,7 @@ TEST(ChartFile, a_fifo_reader_receives_the_chart) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_GT(received.size(), 0u);
-    EXPECT_TRUE(received == contents_of(file)) << received.size() << " bytes received";
+    EXPECT_TRUE(received == file_text(file)) << received.size() << " bytes received";
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -212,7 +209,7 @@ TEST(ChartFile, links_planted_at_every_process_id_are_left_alone) {
 
     RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", (folder / "chart.png").string()}});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(contents_of(canary), "the victim's private notes");
+    EXPECT_EQ(file_text(canary), "the victim's private notes");
     const PngImage chart = read_png((folder / "chart.png").string());
     EXPECT_TRUE(chart.ok) << chart.why;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "chart.png")));
@@ -268,7 +265,7 @@ TEST_F(OtherUser, a_folder_the_user_cannot_write_in_is_reported_and_left_as_it_i
         EXPECT_EQ(end.status, 1) << run.err();
         EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png + ": Permission denied\n");
         EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-        EXPECT_EQ(contents_of(folder_ / "chart.png"), "an older chart");
+        EXPECT_EQ(file_text(folder_ / "chart.png"), "an older chart");
     }
     // The same folder writable again: the user's chart is written (so the refusal above was the
     // folder's, not a user who cannot run the program at all), and the old file stays private.
@@ -325,6 +322,185 @@ TEST(ChartFile, a_run_killed_at_any_moment_leaves_no_draft_behind) {
     EXPECT_GT(killed, 0);
     EXPECT_GT(charts, 0);
     fs::remove_all(folder);
+}
+
+
+// A standard descriptor named as the file (/dev/stdout, /dev/fd/N) is written into as
+// redirection writes it, whatever it is: here the pipes of standard output and standard error
+// (`PLOTFRAME_PNG=/dev/stdout ampphase | file -`). They get the very chart a regular file gets.
+TEST(ChartFile, a_standard_descriptor_that_is_a_pipe_takes_the_chart_in_place) {
+    const std::string file = temporary_path("chart.png");
+    ASSERT_EQ(run_program("ampphase", "\n", {{"PLOTFRAME_PNG", file}}).status, 0);
+    const std::string chart = file_text(file);
+    struct Case {
+        const char* path;
+        bool standard_error;  // the chart arrives on standard error, not standard output
+    };
+    for (const Case& c : {Case{"/dev/stdout", false}, Case{"/dev/fd/1", false}, Case{"/proc/self/fd/1", false},
+                          Case{"/dev/stderr", true}, Case{"/dev/fd/2", true}}) {
+        SCOPED_TRACE(c.path);
+        RunResult run = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", c.path}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE((c.standard_error ? run.err : run.out) == chart)
+            << (c.standard_error ? run.err : run.out).size() << " bytes of " << chart.size() << "; standard error: "
+            << (c.standard_error ? "" : run.err);
+    }
+}
+
+// The kernel's protections of folders that everyone may write in and that keep each user's
+// names apart (the sticky bit, as /tmp): another user's symbolic link there is not followed
+// (fs.protected_symlinks), another user's FIFO there is not opened by a creating open
+// (fs.protected_fifos = 1). They are switched on for a test and put back after it; the tests that
+// switch them take turns through a lock that holds across processes and build folders.
+class KernelProtections {
+public:
+    KernelProtections() {
+        lock_ = ::open("/run/plotframe-test-kernel-protections.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+        for (Setting& setting : settings_) {
+            std::ifstream(setting.file) >> setting.before;
+            std::ofstream(setting.file) << 1;
+            int now = -1;
+            std::ifstream(setting.file) >> now;
+            switched_on_ = switched_on_ && now == 1;
+        }
+    }
+    ~KernelProtections() {
+        for (const Setting& setting : settings_)
+            if (setting.before >= 0) std::ofstream(setting.file) << setting.before;
+        if (lock_ >= 0) ::close(lock_);  // and the lock with it
+    }
+    KernelProtections(const KernelProtections&) = delete;
+    KernelProtections& operator=(const KernelProtections&) = delete;
+    bool switched_on() const { return switched_on_; }
+
+private:
+    struct Setting {
+        const char* file;
+        int before = -1;
+    };
+    Setting settings_[2] = {{"/proc/sys/fs/protected_symlinks"}, {"/proc/sys/fs/protected_fifos"}};
+    int lock_ = -1;
+    bool switched_on_ = true;
+};
+
+// An attacker (a user with no name, uid 61234) and a victim ("nobody") share a sticky folder
+// that everyone may write in, root's own, as /tmp is; the victim also has a private folder with
+// a private file. The victim's program writes its chart to a name in the shared folder that the
+// attacker has prepared.
+class SharedFolderAttack : public testing::Test {
+protected:
+    static constexpr uid_t attacker = 61234;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run programs as two other users";
+        victim_ = ::getpwnam("nobody");
+        if (victim_ == nullptr) GTEST_SKIP() << "no user nobody to run as";
+        for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
+            if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+                GTEST_SKIP() << p << " is closed to other users";
+        protections_.emplace();
+        if (!protections_->switched_on()) GTEST_SKIP() << "the kernel's protections cannot be switched on here";
+        base_ = fs::path(temporary_path("x")).parent_path() / "attack";
+        fs::remove_all(base_);
+        shared_ = base_ / "shared";
+        home_ = base_ / "victim";
+        fs::create_directories(shared_);
+        fs::create_directories(home_);
+        ASSERT_EQ(::chmod(shared_.c_str(), 01777), 0);
+        ASSERT_EQ(::chown(home_.c_str(), victim_->pw_uid, victim_->pw_gid), 0);
+        ASSERT_EQ(::chmod(home_.c_str(), 0700), 0);
+        important_ = home_ / "important.txt";
+        std::ofstream(important_) << "the victim's notes";
+        ASSERT_EQ(::chown(important_.c_str(), victim_->pw_uid, victim_->pw_gid), 0);
+        ASSERT_EQ(::chmod(important_.c_str(), 0600), 0);
+    }
+    void TearDown() override {
+        if (!base_.empty()) fs::remove_all(base_);
+        protections_.reset();
+    }
+
+    // One run of ampphase as the victim, its chart going to `path`.
+    ProgramEnd run_as_victim(const fs::path& path, std::string& err) {
+        RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", path.string()}}, .user = "nobody"});
+        run.write_input("\n");
+        run.close_input();
+        const ProgramEnd end = run.wait_for_exit(10000);
+        run.read_to_end(1000);
+        err = run.err();
+        return end;
+    }
+
+    // What `printf x > path` does as the victim: the shell's exit status.
+    int shell_redirection_as_victim(const fs::path& path) {
+        const std::string command = "setpriv --reuid=" + std::to_string(victim_->pw_uid) + " --regid=" +
+                                    std::to_string(victim_->pw_gid) + " --init-groups -- sh -c " +
+                                    shell_quoted("printf x > " + shell_quoted(path.string())) + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::optional<KernelProtections> protections_;
+    const passwd* victim_ = nullptr;
+    fs::path base_, shared_, home_, important_;
+};
+
+// The attacker's link to the victim's private file stands at the name, and a plain file of the
+// attacker's trades places with it over and over (RENAME_EXCHANGE), so that a program that looks
+// at the name twice may see the link once and the file once. The kernel does not follow the
+// attacker's link for the victim, so the shell's `>` never reaches the private file; neither may
+// the chart, in any run.
+TEST_F(SharedFolderAttack, a_link_traded_for_a_file_never_lets_the_chart_replace_the_file_it_names) {
+    const fs::path name = shared_ / "chart.png", decoy = shared_ / "decoy";
+    fs::create_symlink(important_, name);
+    std::ofstream(decoy) << "the attacker's file";
+    ASSERT_EQ(::lchown(name.c_str(), attacker, attacker), 0);
+    ASSERT_EQ(::chown(decoy.c_str(), attacker, attacker), 0);
+    EXPECT_NE(shell_redirection_as_victim(name), 0) << "the shell followed the attacker's link";
+
+    std::atomic<bool> trading{true};
+    std::thread trader([&] {
+        while (trading) ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+    });
+    int replaced = 0, runs = 0;
+    std::string err;
+    for (const auto started = std::chrono::steady_clock::now();
+         runs < 60 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20); ++runs) {
+        const ProgramEnd end = run_as_victim(name, err);
+        EXPECT_TRUE(end.status == 0 || end.status == 1) << "status " << end.status << ", signal " << end.signal << ": " << err;
+        if (file_text(important_) != "the victim's notes") {
+            ++replaced;
+            std::ofstream(important_) << "the victim's notes";
+        }
+    }
+    trading = false;
+    trader.join();
+    EXPECT_EQ(replaced, 0) << "the victim's private file replaced in " << replaced << " of " << runs << " runs";
+    EXPECT_GE(runs, 20) << "too few runs to tell";
+}
+
+// The attacker's FIFO at the name, with a reader waiting on it: the shell's `>` is refused
+// there (protected_fifos), and so is the chart, which the attacker would read otherwise.
+TEST_F(SharedFolderAttack, another_users_fifo_is_refused_as_the_shell_refuses_it) {
+    const fs::path fifo = shared_ / "chart.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(fifo.c_str(), attacker, attacker), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_NE(shell_redirection_as_victim(fifo), 0) << "the shell wrote into the attacker's FIFO";
+    char buffer[65536];
+    while (::read(reader, buffer, sizeof buffer) > 0) {}  // what the shell may have written
+
+    std::string err;
+    const ProgramEnd end = run_as_victim(fifo, err);
+    std::size_t received = 0;
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received += std::size_t(n);
+    ::close(reader);
+    EXPECT_EQ(end.status, 1) << err;
+    EXPECT_EQ(err, "The chart was not saved: cannot write " + fifo.string() + ": Permission denied\n");
+    EXPECT_EQ(received, 0u) << "the attacker read the victim's chart";
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct FullOutputCase {
     Dot dot;                   // of the chart, when there is one
     int status;                // 1, or the status that stands already
     const char* err;           // all of standard error
+    const char* driver = "";   // PLOTFRAME_DRIVER: the chart drawn into standard output too
 };
 
 // Standard output on /dev/full: every write fails with ENOSPC. The first failure is reported
@@ -59,12 +60,17 @@ TEST(FullStandardOutput, is_reported_once_and_fails_the_run) {
          no_space.c_str()},
         {"a run-time error keeps its status", "freqchar", "x\n", false, {}, 106, no_space.c_str()},
         {"ampphase writes nothing with the chart in a file", "ampphase", "", true, {}, 0, ""},
+        // The picture is lost as the text is, and the chart with it.
+        {"mikhailov's text chart", "mikhailov", "1 2 3 1\n\n", false, {}, 1,
+         "The chart was not saved: the chart could not be shown: No space left on device\n"
+         "cannot write standard output: No space left on device\n", "text"},
     };
     for (const FullOutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = temporary_path("chart.png");
         ProgramStart start{.output_file = "/dev/full"};
         if (c.chart) start.environment["PLOTFRAME_PNG"] = png;
+        if (*c.driver != '\0') start.environment["PLOTFRAME_DRIVER"] = c.driver;
         RunningProgram run(c.program, start);
         ASSERT_TRUE(run.started()) << run.err();
         run.write_input(c.input);
@@ -107,6 +113,23 @@ TEST(ClosedOutputPipe, loses_the_output_silently) {
     const ProgramEnd end = run.wait_for_exit(5000);
     EXPECT_EQ(end.status, 0) << "signal " << end.signal;
     EXPECT_EQ(run.err(), "");
+}
+
+// The same for a chart drawn into standard output (PLOTFRAME_DRIVER=text, sixel or kitty, as in
+// `mikhailov | head -c 100`): a picture its reader did not want is no failure either.
+TEST(ClosedOutputPipe, loses_a_terminal_chart_silently) {
+    for (const char* driver : {"text", "sixel", "kitty"}) {
+        SCOPED_TRACE(driver);
+        RunningProgram run("mikhailov", {.environment = {{"PLOTFRAME_DRIVER", driver}}});
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.wait_for_output(5000));  // the first prompt
+        run.close_output();
+        ASSERT_TRUE(run.write_input("1 2 3 1\n\n"));
+        run.close_input();
+        const ProgramEnd end = run.wait_for_exit(5000);
+        EXPECT_EQ(end.status, 0) << "signal " << end.signal;
+        EXPECT_EQ(run.err(), "");
+    }
 }
 
 // A standard descriptor closed at the start must not be taken by the next file the program

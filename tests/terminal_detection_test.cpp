@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,27 @@ TEST(TerminalDetection, dumb_terminal_gets_no_escape_sequence_at_all) {
         return result;
     };
     EXPECT_EQ(lines(transient.out()), lines(piped.out));
+}
+
+// A terminal that answers after the time limit: its answers come in while transient's report
+// waits for a key, once Enter has closed the text chart. They are no key: the report stays
+// until one is typed.
+TEST(TerminalDetection, answers_that_come_late_are_no_key_for_transients_report) {
+    RunningProgram run("transient", {.environment = {{"TERM", "xterm"}}, .terminal = TerminalShape{}});
+    ASSERT_TRUE(run.started()) << run.err();
+    ASSERT_TRUE(run.read_until(queries_without_pixels, 5000)) << run.out();
+    ASSERT_TRUE(run.read_until(upper_half_block, 5000)) << run.out();
+    ASSERT_TRUE(run.read_until("\x1b[0m\r", 5000));
+    run.write_input("\r");
+    ASSERT_TRUE(run.read_until("eps=", 5000)) << "no report";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the report waits for its key
+    ASSERT_TRUE(run.write_input("\x1b_Gi=31;ENOTSUPPORTED:graphics\x1b\\" "\x1b[?62;22c"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(run.running()) << "the late answers dismissed the report";
+    run.write_input("x");
+    const ProgramEnd end = run.wait_for_exit(5000);
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 0) << run.err();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "eventually.hpp"
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -102,13 +104,6 @@ const BlockedCase ctrl_c_and_sent_signals[] = {
     sent_signals[2],
 };
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A sanitizer build's leak report would only be about the GL driver (see window_test).
 std::string asan_options() {
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -145,6 +140,9 @@ TEST_P(FrozenDisplayAtStart, a_signal_ends_the_program_waiting_to_open_its_windo
     EXPECT_LE(took, 1000) << "ms from the signal to the end";
     if (c.shell_status == 255) EXPECT_EQ(end.status, 255) << "signal " << end.signal;
     else EXPECT_EQ(end.signal, c.signal) << "status " << end.status;
+    // An interrupt says so, as at a prompt: "^C" and a line end.
+    run.read_to_end(1000);
+    EXPECT_EQ(run.out(), c.signal == SIGINT ? "^C\r\n" : "");
 }
 
 // The chart is shown and waits for Enter in the terminal; the server freezes; then a key is
@@ -286,4 +284,77 @@ TEST_P(HeadlessWaitTest, sleeps_and_a_signal_ends_it_at_once) {
 
 INSTANTIATE_TEST_SUITE_P(Termination, HeadlessWaitTest, testing::ValuesIn(headless_waits),
                          [](const testing::TestParamInfo<HeadlessWait>& c) { return std::string(c.param.name); });
+}  // namespace
+
+// A program in the background of an interactive shell, `mikhailov &` or transient's report
+// stopped with Ctrl-Z and continued with `bg`: `kill %1` ends it within a second, by SIGTERM
+// (status 143). Its way out must not stop it for touching the terminal's modes from the
+// background (SIGTTOU), where the foreground's program owns them.
+namespace {
+struct BackgroundCase {
+    const char* name;
+    const char* program;
+    bool report_stopped_then_continued;  // else started with &
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* out) { *out << c.name; }
+
+const BackgroundCase background_cases[] = {
+    {"mikhailov_started_with_ampersand", "mikhailov", false},
+    {"transients_report_put_in_the_background", "transient", true},
+};
+
+class BackgroundJob : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundJob, kill_ends_it_within_a_second_by_its_signal) {
+    const BackgroundCase& c = GetParam();
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession terminal("env -i TERM=xterm PS1='$ ' bash --norc --noprofile -i", 100, 30);
+    ASSERT_TRUE(terminal.started());
+    auto screen_has = [&](const std::string& text) {
+        return TmuxSession::wait_until([&] {
+            for (const std::string& row : terminal.screen())
+                if (row.find(text) != std::string::npos) return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(screen_has("$"));
+    terminal.type("export PLOTFRAME_PNG=" + shell_quoted(temporary_path("chart.png")));
+    terminal.press("Enter");
+    if (c.report_stopped_then_continued) {
+        terminal.type(shell_quoted(program_path(c.program)));
+        terminal.press("Enter");
+        ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.terminal_settings().find("-icanon") != std::string::npos; }))
+            << "the chart does not wait for Enter";
+        terminal.press("Enter");
+        ASSERT_TRUE(screen_has("eps=")) << "no report";
+        terminal.press("C-z");
+        ASSERT_TRUE(screen_has("Stopped")) << "not stopped by Ctrl-Z";
+        terminal.type("bg");
+        terminal.press("Enter");
+    } else {
+        terminal.type(shell_quoted(program_path(c.program)) + " &");
+        terminal.press("Enter");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it reads or waits in the background
+    terminal.type("t0=$(date +%s%N); kill %1; wait -f %1; s=$?; echo \"status=$s ms=$(( ($(date +%s%N) - t0) / 1000000 ))\"");
+    terminal.press("Enter");
+    static const std::regex result("status=([0-9]+) ms=([0-9]+)");
+    std::smatch found;
+    std::string rows, line;
+    ASSERT_TRUE(TmuxSession::wait_until([&] {
+        rows.clear();
+        for (const std::string& row : terminal.screen()) {
+            rows += row + "\n";
+            line = row;
+            if (std::regex_search(line, found, result)) return true;
+        }
+        return false;
+    }, std::chrono::seconds(5))) << rows;
+    EXPECT_EQ(found[1].str(), std::to_string(128 + SIGTERM)) << rows;
+    EXPECT_LE(std::stoi(found[2].str()), 1000) << "ms from kill to the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Termination, BackgroundJob, testing::ValuesIn(background_cases),
+                         [](const testing::TestParamInfo<BackgroundCase>& c) { return std::string(c.param.name); });
 }  // namespace

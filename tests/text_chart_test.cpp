@@ -24,68 +24,6 @@
 namespace {
 
 
-// A cell as the terminal shows it: its character and its two colours as colour numbers
-// (-1: the terminal's default).
-struct Cell {
-    std::string character;
-    int foreground = -1, background = -1;
-};
-
-// The SGR colour codes back to colour numbers: the terminal's order is black, red, green,
-// yellow, blue, magenta, cyan, white; 90–97 and 100–107 are the light forms.
-constexpr int colour_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void apply_sgr(const std::string& parameters, Cell& state) {
-    std::vector<int> codes;
-    std::size_t at = 0;
-    while (at <= parameters.size()) {
-        const std::size_t end = std::min(parameters.find(';', at), parameters.size());
-        codes.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
-        at = end + 1;
-    }
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-        const int code = codes[k];
-        if (code == 0) state.foreground = state.background = -1;
-        else if (code >= 30 && code <= 37) state.foreground = colour_of_ansi[code - 30];
-        else if (code >= 90 && code <= 97) state.foreground = colour_of_ansi[code - 90] + 8;
-        else if (code >= 40 && code <= 47) state.background = colour_of_ansi[code - 40];
-        else if (code >= 100 && code <= 107) state.background = colour_of_ansi[code - 100] + 8;
-        else if (code == 39) state.foreground = -1;
-        else if (code == 49) state.background = -1;
-        else if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
-            (code == 38 ? state.foreground : state.background) = codes[k + 2] < 16 ? codes[k + 2] : -2;
-            k += 2;
-        }
-    }
-}
-
-// capture-pane -e: rows of UTF-8 characters with SGR sequences where the colours change (the
-// colours carry over from row to row).
-std::vector<std::vector<Cell>> cells_of(const std::string& capture) {
-    std::vector<std::vector<Cell>> rows(1);
-    Cell state;
-    for (std::size_t at = 0; at < capture.size();) {
-        const unsigned char byte = static_cast<unsigned char>(capture[at]);
-        if (byte == '\n') {
-            rows.emplace_back();
-            ++at;
-        } else if (byte == 0x1b && at + 1 < capture.size() && capture[at + 1] == '[') {
-            const std::size_t end = capture.find_first_of("ABCDEFGHJKSTfmsu", at + 2);
-            if (end == std::string::npos) break;
-            if (capture[end] == 'm') apply_sgr(capture.substr(at + 2, end - at - 2), state);
-            at = end + 1;
-        } else {
-            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-            Cell cell = state;
-            cell.character = capture.substr(at, length);
-            rows.back().push_back(cell);
-            at += length;
-        }
-    }
-    if (rows.back().empty()) rows.pop_back();
-    return rows;
-}
-
 // For each chart pixel of one axis, the canvas pixels whose centres fall inside it: canvas
 // pixel k lies in chart pixel ⌊(k + ½)·chart_size / canvas_size⌋.
 std::vector<std::vector<int>> canvas_pixels_inside(int canvas_size, int chart_size) {
@@ -154,10 +92,10 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
     // 8 × 16 cells (tmux tells no pixel size): half a cell is square, so a 4:3 chart of all rows
     // but the cursor's has 2·(rows − 1)·4/3 columns.
     const int chart_rows = c.rows - 1, chart_columns = 8 * chart_rows / 3;
-    std::vector<std::vector<Cell>> cells;
+    PaneCells cells;
     int top = -1;
     const bool drawn = TmuxSession::wait_until([&] {
-        cells = cells_of(terminal->screen_with_attributes());
+        cells = pane_cells(terminal->screen_with_attributes());
         top = -1;
         int found = 0;
         for (std::size_t r = 0; r < cells.size(); ++r) {
@@ -174,10 +112,10 @@ TEST_P(TextChart, cells_show_the_png_s_colours_with_every_curve_kept) {
     const auto rows_inside = canvas_pixels_inside(canvas.height, 2 * chart_rows);
     int cells_checked = 0;
     for (int r = 0; r < chart_rows; ++r) {
-        const std::vector<Cell>& row = cells[std::size_t(top + r)];
+        const std::vector<PaneCell>& row = cells[std::size_t(top + r)];
         ASSERT_GE(row.size(), std::size_t(chart_columns)) << "row " << r;
         for (int x = 0; x < int(row.size()); ++x) {  // blank cells past the chart may be left out
-            const Cell& cell = row[std::size_t(x)];
+            const PaneCell& cell = row[std::size_t(x)];
             if (x >= chart_columns) {
                 ASSERT_NE(cell.character, upper_half_block) << "the chart is wider than 4:3 at row " << r;
                 continue;

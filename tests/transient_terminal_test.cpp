@@ -12,87 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include "files.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
-#include "utf8.hpp"
 
 namespace {
 
-constexpr int default_foreground = 39, default_background = 49;  // SGR codes as tmux reports them
-constexpr int white = 97, blue = 44, magenta = 45;
+constexpr int default_foreground = -1, default_background = -1;  // the terminal's own colours
+constexpr int white = 15, blue = 1, magenta = 5;                  // colour numbers
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct PaneCell {
-    std::string character;  // UTF-8
-    int foreground = default_foreground, background = default_background;
-};
-using Pane = std::vector<std::vector<PaneCell>>;  // [row - 1][column - 1]
-
-// The SGR colour codes of one "\x1b[...m", applied to the current colours.
-void apply_sgr(const std::string& parameters, int& foreground, int& background) {
-    std::vector<int> numbers;
-    std::stringstream in(parameters);
-    std::string part;
-    while (std::getline(in, part, ';')) numbers.push_back(part.empty() ? 0 : std::stoi(part));
-    if (numbers.empty()) numbers.push_back(0);
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
-        int n = numbers[k];
-        if (n == 0) foreground = default_foreground, background = default_background;
-        else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97) || n == 39) foreground = n;
-        else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107) || n == 49) background = n;
-        else if ((n == 38 || n == 48) && k + 2 < numbers.size() && numbers[k + 1] == 5) {
-            int c = numbers[k + 2];  // 256-colour form of the 16 colours
-            int code = c < 8 ? 30 + c : c < 16 ? 90 + c - 8 : -1;
-            if (n == 38) foreground = code;
-            else background = code < 0 ? -1 : code + 10;
-            k += 2;
-        } else if ((n == 38 || n == 48) && k + 4 < numbers.size() && numbers[k + 1] == 2) {
-            (n == 38 ? foreground : background) = -1;  // true colour: none of the 16
-            k += 4;
-        }
-    }
-}
-
-// The text of screen_with_attributes(), one cell per character, colours carried on from
-// cell to cell and row to row as tmux writes them.
-Pane parse_pane(const std::string& capture) {
-    Pane pane(1);
-    int foreground = default_foreground, background = default_background;
-    for (std::size_t k = 0; k < capture.size();) {
-        const auto byte = static_cast<unsigned char>(capture[k]);
-        if (byte == 0x1B && k + 1 < capture.size() && capture[k + 1] == '[') {
-            std::size_t end = k + 2;
-            while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
-            if (end < capture.size() && capture[end] == 'm')
-                apply_sgr(capture.substr(k + 2, end - k - 2), foreground, background);
-            k = end + 1;
-        } else if (byte == 0x1B) {
-            k += 2;  // a character set selection or the like
-        } else if (byte == '\n') {
-            pane.emplace_back();
-            ++k;
-        } else {
-            const std::size_t length = std::max<std::size_t>(1, utf8_character_at(capture, k).length);  // a stray byte: one cell
-            pane.back().push_back({capture.substr(k, length), foreground, background});
-            k += length;
-        }
-    }
-    return pane;
-}
-
-PaneCell cell_at(const Pane& pane, int row, int column) {
+// The cell at a row and a column counted from 1, as the terminal counts them.
+PaneCell cell_at(const PaneCells& pane, int row, int column) {
     if (row < 1 || row > int(pane.size()) || column < 1 || column > int(pane[std::size_t(row - 1)].size()))
         return {" ", default_foreground, default_background};  // left out by tmux: a blank
     return pane[std::size_t(row - 1)][std::size_t(column - 1)];
 }
 
-std::string text_at(const Pane& pane, int row, int from, int to) {
+std::string text_at(const PaneCells& pane, int row, int from, int to) {
     std::string text;
     for (int column = from; column <= to; ++column) text += cell_at(pane, row, column).character;
     return text;
@@ -105,8 +41,8 @@ std::string padded(const std::string& ascii, std::size_t width) {
 }
 
 // Captures the pane until `ready` holds for it, for up to ten seconds.
-bool wait_for(const TmuxSession& terminal, const std::function<bool(const Pane&)>& ready, Pane& pane) {
-    return TmuxSession::wait_until([&] { return ready(pane = parse_pane(terminal.screen_with_attributes())); },
+bool wait_for(const TmuxSession& terminal, const std::function<bool(const PaneCells&)>& ready, PaneCells& pane) {
+    return TmuxSession::wait_until([&] { return ready(pane = pane_cells(terminal.screen_with_attributes())); },
                                    std::chrono::seconds(10));
 }
 
@@ -118,17 +54,9 @@ std::string wait_for_results(const std::string& path) {
     return text;
 }
 
-bool has_word(const std::string& text, const std::string& word) {
-    std::stringstream in(text);
-    std::string token;
-    while (in >> token)
-        if (token == word || token == word + ";") return true;
-    return false;
-}
-
 // Screen rows 5 to 20, columns 20 to 60 as the report leaves them, with the eps line on screen
 // row `eps_row` (19, window row 15; one row higher once a further line end has scrolled it).
-void expect_report_window(const Pane& pane, int eps_row) {
+void expect_report_window(const PaneCells& pane, int eps_row) {
     const std::array<const char*, 11> samples = {"",       "0.1060", "0.4678", "0.8912", "1.1909", "1.2989",
                                                  "1.2453", "1.1168", "0.9929", "0.9204", "0.9073"};
     const int first_line_row = 8 - (19 - eps_row);  // screen row of the line for i = 1
@@ -188,14 +116,14 @@ struct TransientInTerminal : testing::Test {
     }
 };
 
-bool report_shown(const Pane& pane) { return text_at(pane, 19, 20, 34) == "   eps=0.092891"; }
+bool report_shown(const PaneCells& pane) { return text_at(pane, 19, 20, 34) == "   eps=0.092891"; }
 
 TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_the_shell) {
     write_script(true);
     TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
     ASSERT_TRUE(terminal.started());
     terminal.press("Enter");  // closes the chart
-    Pane pane;
+    PaneCells pane;
     ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
     expect_report_window(pane, 19);
     EXPECT_EQ(terminal.pane_value("#{cursor_x} #{cursor_y}"), "19 19")  // counted from 0
@@ -211,7 +139,7 @@ TEST_F(TransientInTerminal, report_shows_in_its_window_and_the_key_is_left_for_t
     EXPECT_NE(text.find("key=[q]\n"), std::string::npos) << "the shell reads the key\n" << text;
 
     // The report stays; the shell writes below the window in the ordinary colours.
-    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 21, 1, 8) == "status=0"; }, pane))
+    ASSERT_TRUE(wait_for(terminal, [](const PaneCells& p) { return text_at(p, 21, 1, 8) == "status=0"; }, pane))
         << text_at(pane, 21, 1, 80);
     expect_report_window(pane, 19);
     for (int column = 1; column <= 8; ++column) {
@@ -225,14 +153,14 @@ TEST_F(TransientInTerminal, ctrl_c_during_the_wait_writes_the_notice_in_the_wind
     TmuxSession terminal("sh " + shell_quoted(script), 80, 25);
     ASSERT_TRUE(terminal.started());
     terminal.press("Enter");
-    Pane pane;
+    PaneCells pane;
     ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
     terminal.press("C-c");
     std::string text = wait_for_results(results);
     EXPECT_NE(text.find("status=255\n"), std::string::npos) << text;
     EXPECT_NE(text.find("settings=restored\n"), std::string::npos) << text;
     // "^C" and its line end went into the window in white on magenta: one more scroll.
-    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 21, 1, 10) == "status=255"; }, pane))
+    ASSERT_TRUE(wait_for(terminal, [](const PaneCells& p) { return text_at(p, 21, 1, 10) == "status=255"; }, pane))
         << text_at(pane, 21, 1, 80);
     expect_report_window(pane, 18);
     EXPECT_EQ(text_at(pane, 19, 20, 60), padded("^C", 41));
@@ -247,9 +175,9 @@ TEST_F(TransientInTerminal, report_is_drawn_whole_when_the_terminal_grows) {
     TmuxSession terminal("sh " + shell_quoted(script), 40, 10);
     ASSERT_TRUE(terminal.started());
     terminal.press("Enter");
-    Pane pane;
+    PaneCells pane;
     // Columns 20 to 40 of the heading and of the first three samples.
-    ASSERT_TRUE(wait_for(terminal, [](const Pane& p) { return text_at(p, 10, 20, 40) == "   t=3   X1[3]=0.8912"; }, pane))
+    ASSERT_TRUE(wait_for(terminal, [](const PaneCells& p) { return text_at(p, 10, 20, 40) == "   t=3   X1[3]=0.8912"; }, pane))
         << "the corner of the report never appeared";
     EXPECT_EQ(text_at(pane, 7, 20, 40), std::string(9, ' ') + "Данные!" + std::string(5, ' '));
     for (int row = 5; row <= 10; ++row) EXPECT_EQ(cell_at(pane, row, 40).background, blue) << "row " << row;
@@ -274,7 +202,7 @@ TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_repo
                   " " + shell_quoted(program_path("transient")));
     terminal.press("Enter");
     terminal.press("Enter");  // closes the chart
-    Pane pane;
+    PaneCells pane;
     ASSERT_TRUE(wait_for(terminal, report_shown, pane)) << "report never appeared";
 
     terminal.press("C-z");
@@ -288,7 +216,7 @@ TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_repo
     terminal.type("fg");
     terminal.press("Enter");
     // The report in place, and below it none of what the shell wrote meanwhile.
-    auto drawn_again = [](const Pane& p) { return report_shown(p) && text_at(p, 21, 1, 80) == std::string(80, ' '); };
+    auto drawn_again = [](const PaneCells& p) { return report_shown(p) && text_at(p, 21, 1, 80) == std::string(80, ' '); };
     ASSERT_TRUE(wait_for(terminal, drawn_again, pane)) << "the report was not drawn again";
     expect_report_window(pane, 19);
     const std::string waiting = terminal.terminal_settings();

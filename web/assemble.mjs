@@ -2,12 +2,13 @@
 // programs' module factory and their WebAssembly modules (base64) inlined, so that it works
 // opened from disk as well as from any web server.
 //
-// Usage:  node web/assemble.mjs OUT.html XTERM_DIR README.md BIN_DIR transient freqchar ...
-// The program choice (names and purposes) is read from the README's program table, the
-// terminal's 16 colours from plotframe/src/base/palette.hpp. The modules' factories are the same
-// script for every program when they import the same functions; the page then holds it once.
-// Errors: a missing input, a README without the programs' rows, or inlined text that would end
-// its <script> early: a message and exit status 1.
+// Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
+// The programs and what each shows come from the build's programs.tsv (a line each: the name, a
+// tab, the purpose), the terminal's 16 colours from palette.json (written by palette_json from
+// palette.hpp). The modules' factories are the same script for every program when they import
+// the same functions; the page then holds it once.
+// Errors: a missing input, a list without programs, a palette of another form, or inlined text
+// that would end its <script> early: a message and exit status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,9 +20,9 @@ function fail(message) {
   process.exit(1);
 }
 
-const [out, xtermDir, readmePath, binDir, ...names] = process.argv.slice(2);
-if (!out || !xtermDir || !readmePath || !binDir || names.length === 0)
-  fail('usage: assemble.mjs OUT.html XTERM_DIR README.md BIN_DIR PROGRAM...');
+const [out, xtermDir, programsPath, palettePath, binDir] = process.argv.slice(2);
+if (!out || !xtermDir || !programsPath || !palettePath || !binDir)
+  fail('usage: assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR');
 
 function read(path) {
   try {
@@ -37,22 +38,25 @@ function inlined(what, text) {
   return text;
 }
 
-// "| `transient` | step response ... | none |": the name and what the program shows.
-const readme = read(readmePath);
-const programs = names.map((name) => {
-  const row = readme.split('\n').find((line) => line.startsWith(`| \`${name}\` |`));
-  if (!row) fail(`the README's program table has no row for ${name}`);
-  const purpose = row.split('|')[2].trim().replace(/`/g, '');
+// "transient<TAB>step response ...": the name and what the program shows.
+const programs = read(programsPath).split('\n').filter((line) => line !== '').map((line) => {
+  const [name, purpose] = line.split('\t');
+  if (!name || !purpose) fail(`${programsPath}: "${line}" is not a name, a tab and a purpose`);
   return { name, purpose };
 });
+if (programs.length === 0) fail(`${programsPath} lists no program`);
+const names = programs.map((program) => program.name);
 
 // The palette in the PC order of colour numbers, and the terminal's order of its 8 base colours.
-const paletteSource = read(join(here, '../plotframe/src/base/palette.hpp'));
-const rgb = [...paletteSource.matchAll(/\{0x([0-9A-Fa-f]{2}), 0x([0-9A-Fa-f]{2}), 0x([0-9A-Fa-f]{2})\}/g)]
-  .map((m) => '#' + (m[1] + m[2] + m[3]).toLowerCase());
-const order = paletteSource.match(/from_pc_order\[8\] = \{([^}]*)\}/);
-if (rgb.length !== 16 || !order) fail('palette.hpp no longer has the 16 colours and from_pc_order in the expected form');
-const ansiOfPc = order[1].split(',').map(Number);
+let palette;
+try {
+  palette = JSON.parse(read(palettePath));
+} catch (error) {
+  fail(`${palettePath}: ${error.message}`);
+}
+const rgb = palette.palette, ansiOfPc = palette.ansi_colour_index;
+if (!Array.isArray(rgb) || rgb.length !== 16 || !Array.isArray(ansiOfPc) || ansiOfPc.length !== 8)
+  fail(`${palettePath} does not hold the 16 colours and the terminal's order of 8`);
 const ansiNames = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
 const terminalColours = { foreground: rgb[7], background: rgb[0], cursor: rgb[7] };  // attribute 7: light grey on black
 for (let pc = 0; pc < 8; ++pc) {

@@ -1,80 +1,26 @@
-// png_driver_test.cpp — the chart on disk: the written file read back, what is left on disk
-// when writing fails, and what happens to what the path names (an old file and its mode, a
-// link, a device, a FIFO, names planted by another user), for both ways of drafting the file;
-// the window's snapshots; the file is the image the encoder gives in memory.
+// png_driver_test.cpp — the chart on disk: the written file read back, the window's snapshots,
+// and the file is the image the encoder gives in memory. How the file is put in place (an old
+// file and its mode, a link, a device, a FIFO, names planted by another user) is
+// file_publishing_test.cpp's.
 #include "graphics/drivers/png/png_file.hpp"
-
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "base/palette.hpp"
 #include "platform/file_publishing.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "files.hpp"
 #include "png_image.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& file, const std::string& text, mode_t mode) {
-    std::ofstream(file, std::ios::binary) << text;
-    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
-}
-
-struct stat status_of(const fs::path& path) {
-    struct stat status{};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status;
-}
-
-mode_t mode_of(const fs::path& path) { return status_of(path).st_mode & 07777; }
-
-// Sets the umask for the life of the object.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-
-private:
-    mode_t saved_;
-};
-
-const DraftKind draft_kinds[] = {DraftKind::unnamed_where_possible, DraftKind::named};
-const char* name_of(DraftKind kind) { return kind == DraftKind::named ? "named draft" : "unnamed draft"; }
 
 class PngDriver : public ::testing::Test {
 protected:
@@ -128,330 +74,7 @@ TEST_F(PngDriver, image_holds_the_colour_numbers_through_the_standard_palette) {
         EXPECT_EQ(png.at(dot.x, dot.y), dot.colour) << "at " << dot.x << ", " << dot.y;
     EXPECT_TRUE(png.pixels == expected) << "pixels other than the dots changed";
     EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-    EXPECT_EQ(contents_of(path), encode_png(canvas, PngForm::canvas)) << "the file is the encoded image";
-}
-
-TEST_F(PngDriver, unwritable_paths_are_reported_and_leave_nothing_behind) {
-    std::ofstream(folder_ / "notes.txt") << "a regular file";
-    fs::create_directory(folder_ / "chart.png");
-    fs::create_symlink("chart.png", folder_ / "link-to-folder");
-    // A socket file cannot be opened: it is reported, and stays a socket.
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = (folder_ / "socket").string();
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    struct Case {
-        const char* path;  // inside the test folder
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"missing/chart.png", "No such file or directory"},
-        {"notes.txt/chart.png", "Not a directory"},  // the parent is a regular file
-        {"chart.png", "Is a directory"},             // a folder is never replaced
-        {"link-to-folder", "Is a directory"},
-        {"socket", "No such device or address"},
-    };
-    const std::set<std::string> everything{"chart.png", "link-to-folder", "notes.txt", "socket"};
-    for (DraftKind kind : draft_kinds) {
-        for (const Case& c : cases) {
-            const std::string path = (folder_ / c.path).string();
-            SCOPED_TRACE(path + ", " + name_of(kind));
-            std::string why;
-            EXPECT_FALSE(write_file(path, bytes_, why, kind));
-            EXPECT_EQ(why, "cannot write " + path + ": " + c.reason);
-            EXPECT_EQ(names_in(folder_), everything);
-            EXPECT_TRUE(fs::is_empty(folder_ / "chart.png"));
-            EXPECT_TRUE(fs::is_symlink(folder_ / "link-to-folder"));
-            EXPECT_TRUE(fs::is_socket(folder_ / "socket"));
-        }
-    }
-    ::close(sock);
-}
-
-TEST_F(PngDriver, write_cut_short_keeps_the_old_file) {
-    const fs::path path = folder_ / "chart.png";
-    for (DraftKind kind : draft_kinds) {
-        SCOPED_TRACE(name_of(kind));
-        put(path, "the previous chart", 0640);
-
-        // Files of this process may not grow past 100 bytes while the image is written.
-        rlimit saved;
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        auto* previous_handler = ::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        std::string why;
-        const bool written = write_file(path.string(), encode_png(Canvas{}, PngForm::canvas), why, kind);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        ::signal(SIGXFSZ, previous_handler);
-
-        EXPECT_FALSE(written);
-        EXPECT_EQ(why, "cannot write " + path.string() + ": File too large");
-        EXPECT_EQ(contents_of(path), "the previous chart");
-        EXPECT_EQ(mode_of(path), 0640u);
-        EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-    }
-}
-
-// A replaced file keeps who may read it: a private chart stays private. A new one gets what
-// the umask allows, as a file the shell creates.
-TEST_F(PngDriver, replacement_keeps_the_permission_bits_and_a_new_file_takes_the_umask) {
-    struct Case {
-        const char* what;
-        int old_mode;  // -1: no file yet
-        mode_t umask;
-        mode_t expected;
-    };
-    const Case cases[] = {
-        {"private file", 0600, 022, 0600},
-        {"group-readable file", 0640, 077, 0640},
-        {"executable, world-writable file", 0757, 022, 0757},
-        {"read-only file (the folder decides)", 0444, 022, 0444},
-        {"new file, umask 022", -1, 022, 0644},
-        {"new file, umask 027", -1, 027, 0640},
-        {"new file, umask 077", -1, 077, 0600},
-    };
-    const fs::path path = folder_ / "chart.png";
-    for (DraftKind kind : draft_kinds) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", " + name_of(kind));
-            fs::remove(path);
-            if (c.old_mode >= 0) put(path, "the previous chart", mode_t(c.old_mode));
-            Umask mask(c.umask);
-            std::string why;
-            ASSERT_TRUE(write_file(path.string(), bytes_, why, kind)) << why;
-            EXPECT_EQ(contents_of(path), bytes_);
-            EXPECT_EQ(mode_of(path), c.expected);
-            EXPECT_EQ(status_of(path).st_uid, ::geteuid());
-            EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-        }
-    }
-}
-
-// As shell redirection does: the chart goes to the file the link names, and the link stays.
-TEST_F(PngDriver, a_link_keeps_its_place_and_the_file_it_names_gets_the_chart) {
-    const fs::path elsewhere = folder_ / "elsewhere";
-    fs::create_directory(elsewhere);
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> links;  // name in the folder → link text, in order
-        const char* named_file;                                   // the file that gets the chart, in the folder
-        bool file_exists;
-    };
-    const Case cases[] = {
-        {"relative link beside the file", {{"chart.png", "real.png"}}, "real.png", true},
-        {"absolute link into another folder", {{"chart.png", (elsewhere / "real.png").string()}}, "elsewhere/real.png", true},
-        {"relative link into another folder", {{"chart.png", "elsewhere/real.png"}}, "elsewhere/real.png", true},
-        {"link to a link, each relative to its own folder",
-         {{"chart.png", "elsewhere/middle"}, {"elsewhere/middle", "real.png"}}, "elsewhere/real.png", true},
-        {"dangling link: the file it names is made", {{"chart.png", "elsewhere/new.png"}}, "elsewhere/new.png", false},
-    };
-    for (DraftKind kind : draft_kinds) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + ", " + name_of(kind));
-            for (const fs::path& f : {folder_ / "chart.png", folder_ / "real.png", elsewhere / "real.png",
-                                      elsewhere / "middle", elsewhere / "new.png"})
-                fs::remove(f);
-            for (const auto& [name, text] : c.links) fs::create_symlink(text, folder_ / name);
-            if (c.file_exists) put(folder_ / c.named_file, "the previous chart", 0600);
-            const std::set<std::string> before = names_in(folder_), before_elsewhere = names_in(elsewhere);
-
-            std::string why;
-            ASSERT_TRUE(write_file((folder_ / "chart.png").string(), bytes_, why, kind)) << why;
-            for (const auto& [name, text] : c.links) {
-                EXPECT_TRUE(fs::is_symlink(folder_ / name)) << name << " is no longer a link";
-                EXPECT_EQ(fs::read_symlink(folder_ / name).string(), text);
-            }
-            EXPECT_EQ(contents_of(folder_ / c.named_file), bytes_);
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ / c.named_file)));
-            if (c.file_exists) { EXPECT_EQ(mode_of(folder_ / c.named_file), 0600u); }
-            EXPECT_EQ(names_in(folder_), before);
-            std::set<std::string> expected_elsewhere = before_elsewhere;
-            if (!c.file_exists) expected_elsewhere.insert("new.png");
-            EXPECT_EQ(names_in(elsewhere), expected_elsewhere);
-        }
-    }
-}
-
-// Not a regular file: written into, never replaced; a FIFO's reader gets the whole chart. As
-// root a device node of the test's own comes first: /dev/null itself is written only once that
-// node has stayed a device, so that a writer that replaces devices cannot take the machine's
-// /dev/null with it. (Other users cannot replace /dev/null.)
-TEST_F(PngDriver, devices_and_fifos_are_written_into_and_stay_what_they_are) {
-    const std::string bytes(200000, 'c');  // more than a pipe holds at once
-    for (DraftKind kind : draft_kinds) {
-        SCOPED_TRACE(name_of(kind));
-        std::vector<fs::path> devices;
-        if (::geteuid() == 0) {
-            fs::remove(folder_ / "null");
-            ASSERT_EQ(::mknod((folder_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-            devices.push_back(folder_ / "null");
-        }
-        devices.push_back("/dev/null");
-        for (const fs::path& device : devices) {
-            SCOPED_TRACE(device);
-            const struct stat before = status_of(device);
-            ASSERT_TRUE(S_ISCHR(before.st_mode));
-            std::string why;
-            EXPECT_TRUE(write_file(device.string(), bytes, why, kind)) << why;
-            const struct stat after = status_of(device);
-            ASSERT_TRUE(S_ISCHR(after.st_mode)) << "replaced by a file";
-            EXPECT_EQ(after.st_ino, before.st_ino);
-            EXPECT_EQ(after.st_rdev, before.st_rdev);
-        }
-
-        // The same through a link.
-        const struct stat null_before = status_of("/dev/null");
-        fs::remove(folder_ / "null-link");
-        fs::create_symlink("/dev/null", folder_ / "null-link");
-        std::string why;
-        EXPECT_TRUE(write_file((folder_ / "null-link").string(), bytes, why, kind)) << why;
-        EXPECT_TRUE(fs::is_symlink(folder_ / "null-link"));
-        EXPECT_EQ(status_of("/dev/null").st_ino, null_before.st_ino);
-
-        const fs::path fifo = folder_ / "chart.fifo";
-        fs::remove(fifo);
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::string received;
-        std::thread reader([&] {
-            std::ifstream in(fifo, std::ios::binary);
-            received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        });
-        const bool written = write_file(fifo.string(), bytes, why, kind);
-        if (!written) {  // the reader still waits for a writer
-            const int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (unblock >= 0) ::close(unblock);
-        }
-        reader.join();
-        EXPECT_TRUE(written) << why;
-        EXPECT_TRUE(received == bytes) << received.size() << " bytes received of " << bytes.size();
-        EXPECT_TRUE(fs::is_fifo(fifo));
-        std::set<std::string> expected{"chart.fifo", "null-link"};
-        if (::geteuid() == 0) expected.insert("null");
-        EXPECT_EQ(names_in(folder_), expected);
-    }
-}
-
-// The attack: another user plants links to the victim's private file, and empty files of
-// their own that anyone may write, at every name a writer might use beside the target (among
-// them the old "<target>.tmp-<pid>" for this very process). Neither the private file nor any
-// planted file may change, and the chart must land in a file of the victim's own.
-TEST_F(PngDriver, names_planted_beside_the_target_are_never_followed_or_written) {
-    ASSERT_EQ(::chmod(folder_.c_str(), 01777), 0);  // a sticky folder everyone may write in
-    const fs::path canary = folder_ / "private.txt";
-    put(canary, "the victim's private notes", 0600);
-    const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
-
-    auto guessable = [](const std::string& target) {
-        std::vector<std::string> names{target + ".tmp", target + "~", target + ".new", target + ".part",
-                                       "." + target + ".tmp", "." + target + ".swp", ".#" + target, "#" + target + "#"};
-        for (int pid = ::getpid() - 50; pid <= ::getpid() + 50; ++pid)
-            if (pid > 0) names.push_back(target + ".tmp-" + std::to_string(pid));
-        return names;
-    };
-    for (DraftKind kind : draft_kinds) {
-        for (bool target_exists : {false, true}) {
-            SCOPED_TRACE(std::string(name_of(kind)) + (target_exists ? ", replacing a chart" : ", a new chart"));
-            for (const auto& entry : fs::directory_iterator(folder_))
-                if (entry.path() != canary) fs::remove(entry.path());
-            std::map<std::string, bool> planted;  // name → a link (else an empty file)
-            bool link = true;
-            for (const std::string& name : guessable("chart.png")) {
-                const fs::path at = folder_ / name;
-                if (link) {
-                    fs::create_symlink(canary, at);
-                } else {
-                    put(at, "", 0666);
-                    if (nobody != nullptr) { ASSERT_EQ(::chown(at.c_str(), nobody->pw_uid, nobody->pw_gid), 0); }
-                }
-                planted[name] = link;
-                link = !link;
-            }
-            if (target_exists) put(folder_ / "chart.png", "the previous chart", 0644);
-
-            std::string why;
-            ASSERT_TRUE(write_file((folder_ / "chart.png").string(), bytes_, why, kind)) << why;
-
-            EXPECT_EQ(contents_of(canary), "the victim's private notes");
-            EXPECT_EQ(mode_of(canary), 0600u);
-            for (const auto& [name, is_link] : planted) {
-                const fs::path at = folder_ / name;
-                if (is_link) {
-                    EXPECT_TRUE(fs::is_symlink(at) && fs::read_symlink(at) == canary) << name;
-                } else {
-                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)) && fs::file_size(at) == 0) << name;
-                    EXPECT_EQ(mode_of(at), 0666u) << name;
-                    if (nobody != nullptr) { EXPECT_EQ(status_of(at).st_uid, nobody->pw_uid) << name; }
-                }
-            }
-            const fs::path chart = folder_ / "chart.png";
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(chart)));
-            EXPECT_EQ(contents_of(chart), bytes_);
-            EXPECT_EQ(status_of(chart).st_uid, ::geteuid());
-            EXPECT_EQ(status_of(chart).st_nlink, 1u) << "the chart is linked to another name too";
-            std::set<std::string> expected{"chart.png", "private.txt"};
-            for (const auto& [name, is_link] : planted) expected.insert(name);
-            EXPECT_EQ(names_in(folder_), expected);
-        }
-    }
-}
-
-// 250 characters is a legal name (the limit is 255): the draft's name does not grow with it.
-TEST_F(PngDriver, a_name_of_250_characters_is_written_and_replaced) {
-    const fs::path path = folder_ / (std::string(246, 'c') + ".png");
-    for (DraftKind kind : draft_kinds) {
-        SCOPED_TRACE(name_of(kind));
-        fs::remove(path);
-        for (const char* step : {"new", "replaced"}) {
-            std::string why;
-            EXPECT_TRUE(write_file(path.string(), bytes_ + step, why, kind)) << step << ": " << why;
-            EXPECT_EQ(contents_of(path), bytes_ + step);
-            EXPECT_EQ(names_in(folder_), std::set<std::string>{path.filename().string()});
-        }
-    }
-}
-
-// The group of a replaced file can only be kept by its members: when it cannot, the chart
-// must not give that other group what the old file gave its own.
-TEST_F(PngDriver, a_group_that_cannot_be_kept_loses_its_access) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody to run as another user";
-    ASSERT_EQ(::chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const fs::path path = folder_ / "chart.png";
-    for (DraftKind kind : draft_kinds) {
-        SCOPED_TRACE(name_of(kind));
-        // nobody's own file, of a group nobody is not in (root's), readable by that group.
-        put(path, "the previous chart", 0664);
-        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, 0), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The child becomes nobody for good and reports through its exit status.
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) _exit(2);
-            std::string why;
-            _exit(write_file(path.string(), bytes_, why, kind) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "could not become nobody" : "not written");
-        EXPECT_EQ(contents_of(path), bytes_);
-        EXPECT_EQ(status_of(path).st_uid, nobody->pw_uid);
-        EXPECT_EQ(status_of(path).st_gid, nobody->pw_gid);
-        EXPECT_EQ(mode_of(path), 0644u) << "the group's bits are the others' bits";
-    }
-    // As root, the owner and group of someone else's file are kept.
-    put(path, "the previous chart", 0640);
-    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    std::string why;
-    ASSERT_TRUE(write_file(path.string(), bytes_, why)) << why;
-    EXPECT_EQ(status_of(path).st_uid, nobody->pw_uid);
-    EXPECT_EQ(status_of(path).st_gid, nobody->pw_gid);
-    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(file_text(path), encode_png(canvas, PngForm::canvas)) << "the file is the encoded image";
 }
 
 // "<title>-YYYYMMDD-HHMMSS" for each second from `from` to `to`.
@@ -516,16 +139,16 @@ TEST_F(Snapshot, never_replaces_a_file_and_names_the_one_it_wrote) {
         for (const std::string& stem : stems_between("freqchar", start, end))
             expected_name = expected_name || name == stem + "-3.png" || name == stem + "-4.png";
         EXPECT_TRUE(expected_name) << name;
-        EXPECT_EQ(contents_of(folder_ / name), view);
+        EXPECT_EQ(file_text(folder_ / name), view);
         written.insert(name);
     }
     EXPECT_EQ(written.size(), 2u) << "both snapshots went to one file";
-    EXPECT_EQ(contents_of(canary), "the victim's private notes");
+    EXPECT_EQ(file_text(canary), "the victim's private notes");
     for (const std::string& name : planted) {
         if (name.ends_with("-2.png")) {
             EXPECT_TRUE(fs::is_symlink(folder_ / name)) << name;
         } else if (name != "private.txt") {
-            EXPECT_EQ(contents_of(folder_ / name), "an older chart") << name;
+            EXPECT_EQ(file_text(folder_ / name), "an older chart") << name;
         }
     }
     std::set<std::string> expected = planted;
@@ -538,8 +161,8 @@ TEST_F(Snapshot, the_same_holds_for_a_named_draft_and_a_failure_is_the_message) 
     std::string created, why;
     ASSERT_TRUE(create_numbered_file("chart", ".png", bytes_, created, why, DraftKind::named)) << why;
     EXPECT_EQ(created, "chart-2.png");
-    EXPECT_EQ(contents_of(folder_ / "chart-2.png"), bytes_);
-    EXPECT_EQ(contents_of(folder_ / "chart.png"), "an older chart");
+    EXPECT_EQ(file_text(folder_ / "chart-2.png"), bytes_);
+    EXPECT_EQ(file_text(folder_ / "chart.png"), "an older chart");
     EXPECT_EQ(names_in(folder_), (std::set<std::string>{"chart.png", "chart-2.png"}));
 
     // A folder that is not there: nothing can be created in it.
@@ -562,7 +185,7 @@ TEST_F(PngDriver, image_in_memory_is_the_file_byte_for_byte) {
     std::string why;
     for (PngForm form : {PngForm::canvas, PngForm::view}) {
         ASSERT_TRUE(write_png(canvas, form, path, why)) << why;
-        EXPECT_EQ(encode_png(canvas, form), contents_of(path));
+        EXPECT_EQ(encode_png(canvas, form), file_text(path));
     }
 }
 

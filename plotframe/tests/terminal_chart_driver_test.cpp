@@ -13,6 +13,7 @@
 
 #include "graphics/drivers/terminal_image.hpp"
 #include "process/pending_input.hpp"
+#include "process/signals.hpp"
 
 namespace {
 
@@ -109,6 +110,22 @@ TEST_F(TerminalChartDriver, the_end_of_the_keyboard_ends_the_wait) {
     EXPECT_EQ(driver->wait(WaitSource::none, 1000), ChartEvent::enter) << "nothing else could end it";
 }
 
+// A signal that came just before the wait ends it at once, as a signal and not as a timeout,
+// however long the wait might have been; it stays until the signals are acted on.
+TEST_F(TerminalChartDriver, a_signal_ends_the_wait_as_a_signal) {
+    install_signal_handlers();
+    auto driver = open_text_chart_driver({"test", canvas_});
+    const int keys = keyboard("");
+    ASSERT_EQ(::raise(SIGWINCH), 0);  // ends no program: the test can act on it
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver->wait(standard_input_source(), 5000), ChartEvent::signal);
+    EXPECT_EQ(driver->wait(standard_input_source(), -1), ChartEvent::signal) << "until acted on";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    check_interrupt();
+    EXPECT_EQ(driver->wait(standard_input_source(), 20), ChartEvent::timeout) << "acted on: only the time ends it";
+    ::close(keys);
+}
+
 TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_place_when_changed) {
     auto driver = open_text_chart_driver({"test", canvas_});
     const TextChartLayout layout{64, 24};  // 80 × 25 cells of 8 × 16
@@ -138,18 +155,20 @@ TEST_F(TerminalChartDriver, image_never_shown_is_drawn_when_the_chart_closes) {
     EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A\x1b" "7" + sixel + "\x1b" "8\x1b[24B");
 }
 
-TEST_F(TerminalChartDriver, failed_write_is_reported_when_the_chart_closes_or_the_program_ends) {
+// A reader that has closed the pipe has taken what it wanted: the picture it did not take is no
+// failure, at the chart's close or at the program's end, as the text is not. (A write that
+// fails otherwise, a full disk, is failed and reported: standard_streams_test.)
+TEST_F(TerminalChartDriver, a_pipe_whose_reader_has_gone_is_no_failure) {
     auto* previous = ::signal(SIGPIPE, SIG_IGN);
     ::close(output_);  // nobody reads standard output any more
     output_ = -1;
     auto driver = open_text_chart_driver({"test", canvas_});
     driver->show();
     std::string why;
-    EXPECT_FALSE(driver->close(why));
-    EXPECT_EQ(why, "the chart could not be shown: Broken pipe");
-    why.clear();
-    EXPECT_FALSE(driver->finish_at_exit(why));
-    EXPECT_EQ(why, "the chart could not be shown: Broken pipe");
+    EXPECT_TRUE(driver->close(why));
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(driver->finish_at_exit(why));
+    EXPECT_EQ(why, "");
     ::signal(SIGPIPE, previous);
 }
 

@@ -167,9 +167,9 @@ TEST_F(WindowDriver, a_signal_that_came_before_the_wait_ends_it_at_once) {
     ::close(ends[0]);
     ::close(ends[1]);
 
-    EXPECT_EQ(result, ChartEvent::timeout) << "the signal, for the caller to look at";
+    EXPECT_EQ(result, ChartEvent::signal) << "the signal, for the caller to look at";
     EXPECT_LT(waited, std::chrono::milliseconds(500));
-    EXPECT_EQ(again, ChartEvent::timeout) << "the signal is still there until acted on";
+    EXPECT_EQ(again, ChartEvent::signal) << "the signal is still there until acted on";
 }
 
 TEST_F(WindowDriver, ctrl_s_saves_a_dated_snapshot_in_the_current_folder) {

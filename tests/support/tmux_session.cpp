@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include "utf8.hpp"
 
 namespace {
 int sessions_started = 0;
@@ -103,4 +106,77 @@ bool TmuxSession::wait_until(const std::function<bool()>& condition, std::chrono
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+namespace {
+
+// The terminal numbers its 8 base colours black, red, green, yellow, blue, magenta, cyan, white;
+// the colour numbers go black, blue, green, cyan, red, magenta, brown, light grey.
+constexpr int colour_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A colour of the 256-colour form: its first 16 are the terminal's 8 and their light forms.
+int colour_of_indexed(int index) {
+    if (index < 0 || index >= 16) return -2;
+    return index < 8 ? colour_of_ansi[index] : colour_of_ansi[index - 8] + 8;
+}
+
+// The colour codes of one "\x1b[...m" applied to the colours of the cells that follow.
+void apply_sgr(const std::string& parameters, PaneCell& colours) {
+    std::vector<int> codes;
+    std::stringstream in(parameters);
+    for (std::string part; std::getline(in, part, ';');) codes.push_back(part.empty() ? 0 : std::stoi(part));
+    if (codes.empty()) codes.push_back(0);
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const int code = codes[k];
+        if (code == 0) colours.foreground = colours.background = -1;
+        else if (code >= 30 && code <= 37) colours.foreground = colour_of_ansi[code - 30];
+        else if (code >= 90 && code <= 97) colours.foreground = colour_of_ansi[code - 90] + 8;
+        else if (code >= 40 && code <= 47) colours.background = colour_of_ansi[code - 40];
+        else if (code >= 100 && code <= 107) colours.background = colour_of_ansi[code - 100] + 8;
+        else if (code == 39) colours.foreground = -1;
+        else if (code == 49) colours.background = -1;
+        else if ((code == 38 || code == 48) && k + 2 < codes.size() && codes[k + 1] == 5) {
+            (code == 38 ? colours.foreground : colours.background) = colour_of_indexed(codes[k + 2]);
+            k += 2;
+        } else if ((code == 38 || code == 48) && k + 4 < codes.size() && codes[k + 1] == 2) {
+            (code == 38 ? colours.foreground : colours.background) = -2;  // true colour: none of the 16
+            k += 4;
+        }
+    }
+}
+
+}  // namespace
+
+PaneCells pane_cells(const std::string& capture) {
+    PaneCells rows(1);
+    PaneCell colours;
+    for (std::size_t at = 0; at < capture.size();) {
+        const auto byte = static_cast<unsigned char>(capture[at]);
+        if (byte == 0x1B && at + 1 < capture.size() && capture[at + 1] == '[') {
+            std::size_t end = at + 2;
+            while (end < capture.size() && !(capture[end] >= 0x40 && capture[end] <= 0x7E)) ++end;
+            if (end < capture.size() && capture[end] == 'm') apply_sgr(capture.substr(at + 2, end - at - 2), colours);
+            at = end + 1;
+        } else if (byte == 0x1B) {
+            at += 2;  // a character set selection or the like
+        } else if (byte == '\n') {
+            rows.emplace_back();
+            ++at;
+        } else {
+            const std::size_t length = std::max<std::size_t>(1, utf8_character_at(capture, at).length);
+            PaneCell cell = colours;
+            cell.character = capture.substr(at, length);
+            rows.back().push_back(cell);
+            at += length;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+bool has_word(const std::string& settings, const std::string& word) {
+    std::stringstream in(settings);
+    for (std::string token; in >> token;)
+        if (token == word || token == word + ";") return true;
+    return false;
 }

@@ -6,6 +6,8 @@
 //         terminal.wait_until([&] { return terminal.row(1) == "1"; });
 //         std::string settings = terminal.terminal_settings();   // stty -a of the pane's terminal
 //         terminal.resize(40, 10);                                // as a user drags the window
+//         PaneCells cells = pane_cells(terminal.screen_with_attributes());  // characters and colours
+//         has_word(settings, "-icanon");                          // a setting of stty -a
 // Errors: started() is false when tmux is missing or its server did not start; every other
 // call then returns empty text. wait_until returns false when its time is up.
 // Limits: one window, one pane of exactly columns × rows (no status line); the server is killed
@@ -54,3 +56,19 @@ private:
 };
 
 std::string shell_quoted(const std::string& text);  // one word for sh, whatever it holds
+
+// A cell of the pane as screen_with_attributes() shows it: its character (UTF-8) and its colours
+// as colour numbers, 0..15; -1 is the terminal's default colour, -2 one outside the 16.
+struct PaneCell {
+    std::string character;
+    int foreground = -1, background = -1;
+};
+using PaneCells = std::vector<std::vector<PaneCell>>;  // rows, top first; cells from the left
+
+// The cells of screen_with_attributes()' text: the colours of its SGR sequences carried on from
+// cell to cell and row to row, as tmux writes them; other escape sequences skipped; a stray byte
+// one cell. A row that tmux ends early (blanks in the default colours) is shorter.
+PaneCells pane_cells(const std::string& capture);
+
+// The word stands in stty's settings (a blank-separated word, or one followed by ';').
+bool has_word(const std::string& settings, const std::string& word);

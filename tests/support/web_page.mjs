@@ -7,9 +7,10 @@
 //         await run.type('2'); await run.press('Enter'); await run.idle();
 //         run.screen();  await run.chartPixels();  await run.exitStatus();  await run.close();
 // The browser is the chromium on PATH, or the one CHROMIUM names; playwright-core downloads none.
-// pageUrl() gives the page as a file:// address; serveFolder() serves a folder on 127.0.0.1.
+// pageUrl() gives the page as a file:// address; serveFolder() serves a folder on 127.0.0.1;
+// listedPrograms() the programs the page was built from.
 // Errors: startBrowser throws when no chromium is found; waits throw when their time is up.
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { delimiter, extname, join, resolve } from 'node:path';
@@ -19,6 +20,15 @@ import { chromium } from 'playwright-core';
 
 export const root = resolve(import.meta.dirname, '../..');
 export const pagePath = join(root, 'build-web/index.html');
+// The programs the page is built from, as the build lists them (build-web/programs.tsv): each
+// one's name and purpose, in the list's order.
+export function listedPrograms() {
+  return readFileSync(join(root, 'build-web/programs.tsv'), 'utf8')
+    .split('\n').filter((line) => line !== '').map((line) => {
+      const [name, purpose] = line.split('\t');
+      return { name, purpose };
+    });
+}
 
 export function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;

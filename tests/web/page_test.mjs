@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
-import { WebRun, pagePath, pageUrl, serveFolder, startBrowser } from '../support/web_page.mjs';
+import { WebRun, listedPrograms, pagePath, pageUrl, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -219,6 +219,28 @@ describe('links', () => {
         ['transient', 'freqchar', 'ampphase', 'mikhailov']);
     } finally {
       await none.close();
+    }
+  });
+
+  test('the page offers every program of the build\'s list with its purpose, and its link starts it', async () => {
+    const listed = listedPrograms();
+    assert.ok(listed.length > 0, 'build-web/programs.tsv lists the programs');
+    const web = await WebRun.open(browser, pageUrl());
+    try {
+      const offered = await web.page.locator('#programs a').evaluateAll((links) =>
+        links.map((link) => ({ href: link.getAttribute('href'), text: link.innerText })));
+      assert.deepEqual(offered, listed.map(({ name, purpose }) => ({ href: `#${name}`, text: `${name}\n${purpose}` })));
+    } finally {
+      await web.close();
+    }
+    for (const { name } of listed) {
+      const run = await WebRun.open(browser, pageUrl(`#${name}`));
+      try {
+        assert.equal(await run.page.evaluate(() => window.plotframePage.program), name);
+        assert.deepEqual(run.errors, []);
+      } finally {
+        await run.close();
+      }
     }
   });
 });

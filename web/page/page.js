@@ -256,7 +256,7 @@
     else if (!run) statusLine.textContent = 'Choose a program above.';
   }
 
-  // The program choice: each program's name and purpose, as the README tells them.
+  // The program choice: each program's name and purpose, as the build lists them.
   const nav = document.getElementById('programs');
   for (const program of programs) {
     const link = document.createElement('a');

@@ -6,17 +6,24 @@
 //     skip_to_line_end();          // the wait for Enter
 //     CloseGraph();
 //
-// Drivers: when the environment variable PLOTFRAME_PNG names a file, the screen is an image
-// written to that file as a 640 × 200 indexed PNG (palette = the 16 standard colours, pixel
-// value = colour number) at CloseGraph or when the program ends with the screen open; SDL is
-// never touched. With PLOTFRAME_PNG_VIEW=4:3 the file is the 1280 × 960 view instead, the chart
-// as the window shows it; any other value ends the program with status 2 as the screen opens.
-// Otherwise the screen is an SDL2 window titled with the program's name, showing the canvas at
-// 4:3; Enter or the close button in the window ends the wait for Enter, Ctrl+S saves the view
-// as "<program>-<date>-<time>.png" in the current folder. In the browser build (web/) the screen
-// is the page's chart, closed by Enter or a click, saved (the view too) by its Save PNG button.
-// Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no window can be opened.
-// A PNG that cannot be written is reported on standard error and makes the exit status 1.
+// Drivers, tried in this order: when the environment variable PLOTFRAME_PNG names a file, the
+// screen is an image written to that file as a 640 × 200 indexed PNG (palette = the 16 standard
+// colours, pixel value = colour number) at CloseGraph or when the program ends with the screen
+// open; no window or terminal is touched. With PLOTFRAME_PNG_VIEW=4:3 the file is the 1280 × 960
+// view instead, the chart as the window shows it; any other value ends the program with status
+// 2 as the screen opens. Otherwise, in a desktop session, the screen is an SDL2 window titled
+// with the program's name, showing the canvas at 4:3; Enter or the close button in the window
+// ends the wait for Enter, Ctrl+S saves the view as "<program>-<date>-<time>.png" in the current
+// folder. Otherwise, when standard input and output are a terminal (not TERM=dumb), the chart
+// is drawn in the terminal below the dialogue: a kitty image, a sixel image or a text chart,
+// whichever the terminal answers to; Enter closes it. PLOTFRAME_DRIVER=window|kitty|sixel|text|png
+// takes that driver alone (the terminal's pictures also to an output that is not a terminal);
+// png without PLOTFRAME_PNG, or a name that is none of these, ends the program with a message
+// and status 2. In the browser build (web/) the screen is the page's chart, closed by Enter or
+// a click, saved (the view too) by its Save PNG button.
+// Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no driver opens.
+// A PNG that cannot be written, or a terminal picture that cannot be shown, is reported on
+// standard error and makes the exit status 1.
 // Limits: 640 × 200 pixels, colours 0..15, one 8 × 8 font in code page 866. Everything drawn
 // is clipped at the canvas edges, however far off a coordinate lies. The driver directory is
 // accepted and ignored: no driver files exist.

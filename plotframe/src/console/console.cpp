@@ -14,6 +14,7 @@
 #include "plotframe/runtime_error.hpp"
 #include "process/error_report.hpp"
 #include "process/exit_path.hpp"
+#include "process/pending_input.hpp"
 #include "platform/console_io.hpp"
 #include "process/signals.hpp"
 
@@ -69,10 +70,12 @@ void output(std::string_view cp866_text) {
 
 // "^C" and a line end, at once, even while the Ctrl-C that calls for it is pending; also on the
 // terminal it was typed on when standard output goes elsewhere.
+constexpr std::string_view interrupt_notice = "^C\r\n";
+
 void write_interrupt_notice() {
-    output("^C\r\n");
+    output(interrupt_notice);
     flush();
-    if (input_is_terminal() && !output_is_terminal()) write_to_keyboard_terminal("^C\r\n");
+    if (input_is_terminal() && !output_is_terminal()) write_to_keyboard_terminal(interrupt_notice);
 }
 
 // The terminal came back from a stop or changed its size: the text screen, once shown, is
@@ -98,7 +101,7 @@ Console& console() {
         set_exit_step(ExitStep::flush_output, flush);
         set_exit_step(ExitStep::finish_text_screen, finish_text_screen);
         set_exit_step(ExitStep::restore_terminal, restore_terminal);
-        set_interrupt_notice(write_interrupt_notice);
+        set_interrupt_notice(write_interrupt_notice, interrupt_notice);
         set_terminal_redraw(draw_text_screen_again);
         set_error_report(output);
         install_signal_handlers();
@@ -196,7 +199,21 @@ void move_cursor(int column, int row) {
     show_text_screen();
 }
 
-// A key is waiting when standard input has a byte to read; the byte is left there. On a
+namespace {
+// What the terminal has sent holds a key, not only a terminal's late answers (pending_input.hpp);
+// the keys are given back, to be read as they came.
+bool holds_a_key() {
+    char bytes[256];
+    const long n = read_input(bytes, sizeof bytes);
+    if (n <= 0) return true;  // the end of input, or a failure, is for the next read to tell
+    const std::string keys = without_late_answers(std::string_view(bytes, std::size_t(n)));
+    give_back_input(keys);
+    return !keys.empty();
+}
+}  // namespace
+
+// A key is waiting when standard input has a byte to read; the byte is left there (read and given
+// back only where a terminal's late answers are awaited, pending_input.hpp). On a
 // terminal the test needs the terminal's line editing off (a key counts before Enter) and its
 // echo off (the key stays invisible until whatever reads it next); the terminal keeps that key
 // test mode between calls that find nothing, and gets its settings back once a key is there
@@ -210,6 +227,8 @@ bool key_pressed() {
     if (terminal) enter_key_test_mode();
     const InputReadiness readiness = wait_for_input(key_poll_milliseconds);  // the end of input counts too
     if (readiness == InputReadiness::interrupted) check_interrupt();        // Ctrl-C: "^C", status 255
-    if (readiness == InputReadiness::ready && terminal) leave_key_mode();
-    return readiness == InputReadiness::ready;
+    if (readiness != InputReadiness::ready) return false;
+    if (terminal && late_answers_awaited() && !holds_a_key()) return false;
+    if (terminal) leave_key_mode();
+    return true;
 }

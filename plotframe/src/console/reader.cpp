@@ -220,20 +220,33 @@ void Reader::erase_last_character() {
 }
 
 // Escape alone clears the line. A key's escape sequence (arrow and function keys: ESC [ or ESC O,
-// then bytes up to a final byte 0x40..0x7E) is ignored; a key typed right after Escape is kept.
+// then parameter bytes 0x20..0x3F up to a final byte 0x40..0x7E) is ignored; a key typed right
+// after Escape is kept.
 void Reader::take_escape() {
     if (wait_for_input(escape_sequence_wait_ms) == InputReadiness::ready) {
         int next = next_key_byte(false);
         if (next == '[' || next == 'O') {
-            int final_byte = 0;
-            do final_byte = next_key_byte(false);
-            while (final_byte != none && !(final_byte >= 0x40 && final_byte <= 0x7E));
+            skip_escape_sequence();
             return;
         }
         key_put_back_ = next;
     }
     for (std::size_t k = 0; k < line_.size(); ++k) echo("\b \b");
     line_.clear();
+}
+
+// The rest of a key's escape sequence, parsed as terminals parse one: a sequence whose next
+// byte does not come in time is dropped (Alt+[ sends ESC [ alone), and a byte that cannot be
+// part of it (Enter, Ctrl-D, Backspace, a character) ends it and counts as the key it is.
+void Reader::skip_escape_sequence() {
+    while (wait_for_input(escape_sequence_wait_ms) == InputReadiness::ready) {
+        const int byte = next_key_byte(false);
+        if (byte >= 0x40 && byte <= 0x7E) return;  // the final byte
+        if (byte < 0x20 || byte > 0x3F) {
+            key_put_back_ = byte;
+            return;
+        }
+    }
 }
 
 // A typed character joins the line and is echoed; one that code page 866 lacks is ignored, and

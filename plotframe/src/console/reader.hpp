@@ -59,6 +59,7 @@ private:
     [[noreturn]] void end_on_typed_ctrl_c();
     void erase_last_character();
     void take_escape();
+    void skip_escape_sequence();
     void take_key(char32_t code_point);
     void decode(unsigned char byte);
     void emit(char32_t code_point);

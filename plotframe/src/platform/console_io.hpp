@@ -23,7 +23,11 @@
 // too); key test mode turns off only line editing and echo (a key counts at once, stays
 // unread; Ctrl-C and Ctrl-Z are still signals);
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
-// restore_terminal() the settings found when key mode was first entered.
+// restore_terminal() the settings found when key mode was first entered. The modes are only
+// changed while the program is in the foreground of its terminal: in the background a mode
+// asked for waits until the program is brought to the foreground (and continued), and the
+// settings are not restored at its end, so that a background job neither stops for SIGTTOU
+// nor takes the modes of the program in the foreground.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +44,8 @@ InputReadiness wait_for_input(int timeout_ms);  // timeout_ms < 0: no limit
 bool write_standard_output(std::string_view bytes);
 bool write_standard_error(std::string_view bytes);
 bool write_to_keyboard_terminal(std::string_view bytes);  // the terminal the keys come from (echo)
-// The bare write, for the answers to --help and --version: false with errno, and no report at
-// the end.
+// The bare write, for the answers to --help and --version and for a signal handler's last
+// words: false with errno, and no report at the end. Async-signal-safe.
 enum class StandardStream { output, error };
 bool write_unreported(StandardStream stream, std::string_view bytes);
 

@@ -5,17 +5,24 @@
 //         std::string name;                                                  // a new name only
 //         if (!create_numbered_file("freqchar-20261230-070047", ".png", bytes, name, why)) report(why);
 //
-// write_file, by what the path names:
+// write_file opens the path as the kernel reaches it, in one step: every symbolic link on the
+// way followed by the kernel itself, with its checks (a link it refuses to follow, as another
+// user's in a sticky folder under protected_symlinks, is refused here), and works on what it
+// reached; then, by what that is:
 //   - a regular file, or nothing yet: the bytes go into a new file created exclusively in the
-//     same folder, unnamed (O_TMPFILE) where the file system has unnamed files, else under a
-//     random name, mode 0600, that nothing else had. Complete, it gets the old file's permission
-//     bits, owner and group where the system allows (the group's bits become the others' bits
-//     when the group cannot be kept), or 0666 less the umask for a new file; only then does it
-//     take the path's name, replacing the old file in one step.
-//   - a symbolic link: the same for the file the link names, followed to the end; the link
-//     stays a link. A link the kernel refuses to follow (protected_symlinks) is refused here.
-//   - anything else but a folder (a character device such as /dev/null, a FIFO, a socket): the
-//     bytes are written into it; it is never replaced. A FIFO waits for its reader.
+//     folder the file was reached in (that very folder, held open), unnamed (O_TMPFILE) where
+//     the file system has unnamed files, else under a random name, mode 0600, that nothing else
+//     had. Complete, it gets the old file's permission bits, owner and group where the system
+//     allows (the group's bits become the others' bits when the group cannot be kept), or 0666
+//     less the umask for a new file; only then does it take the file's name, replacing the old
+//     file in one step. A link stays a link. Where the folder cannot be had (no /proc, or the
+//     file moved meanwhile), the file is written in place, as below.
+//   - a link to nothing yet: the file it names is made, by following it, and written in place.
+//   - anything else but a folder (a character device such as /dev/null, a terminal, a FIFO, a
+//     pipe or socket of the program's own named as /dev/stdout or /dev/fd/N): the bytes are
+//     written into it, as the shell's `>` writes (the path opened with O_CREAT, so that the
+//     kernel's checks of a FIFO in a sticky folder under protected_fifos apply; a regular file
+//     met so is cut to nothing first); it is never replaced. A FIFO waits for its reader.
 // create_numbered_file creates <stem><extension>, or where that name exists <stem>-2<extension>,
 // -3, … (the draft is linked under each in turn, which fails on an existing name), and tells the
 // name it used; nothing that exists is touched.

@@ -5,6 +5,7 @@
 
 namespace {
 std::string pending;  // standard input's next bytes, before those still in the descriptor
+LateAnswerFilter late_answer_filter = nullptr;
 }
 
 void give_back_input(std::string_view bytes) { pending.insert(0, bytes); }
@@ -23,3 +24,11 @@ std::size_t read_pending_input(char* buffer, std::size_t size) {
 }
 
 bool has_pending_input() { return !pending.empty(); }
+
+void set_late_answer_filter(LateAnswerFilter filter) { late_answer_filter = filter; }
+
+bool late_answers_awaited() { return late_answer_filter != nullptr; }
+
+std::string without_late_answers(std::string_view bytes) {
+    return late_answer_filter ? late_answer_filter(bytes) : std::string(bytes);
+}

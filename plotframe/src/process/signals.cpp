@@ -12,6 +12,7 @@ SignalFlag ending_signal = 0;    // SIGTERM, SIGHUP or SIGQUIT, once one has com
 SignalFlag way_out = 0;          // how the first ending ends the program, once one has come
 SignalFlag terminal_changed = 0; // continued after a stop, or resized
 void (*interrupt_notice)() = nullptr;
+std::string_view interrupt_notice_bytes;  // the notice as the way out writes it
 void (*terminal_redraw)() = nullptr;
 
 constexpr int interrupt_way_out = -1;  // way_out for Ctrl-C; otherwise the ending signal's number
@@ -36,9 +37,10 @@ void start_grace(int how) {
 }
 
 // The grace is over: only async-signal-safe calls from here on. The terminal's settings come
-// back, then the program ends as the signal would have ended it.
+// back, an interrupt's notice is written, then the program ends as the signal would have ended it.
 void take_the_way_out() {
     restore_terminal();
+    if (way_out == interrupt_way_out) write_unreported(StandardStream::output, interrupt_notice_bytes);
     end_as(way_out);
 }
 
@@ -74,14 +76,12 @@ void install_signal_handlers() {
     set_exit_step(ExitStep::noted_signal, end_by_noted_signal);
 }
 
-void set_interrupt_notice(void (*write_notice)()) { interrupt_notice = write_notice; }
+void set_interrupt_notice(void (*write_notice)(), std::string_view notice) {
+    interrupt_notice = write_notice;
+    interrupt_notice_bytes = notice;
+}
 
 void set_terminal_redraw(void (*redraw)()) { terminal_redraw = redraw; }
-
-void note_interrupt() {
-    interrupt_arrived = 1;
-    wake_waits();
-}
 
 void check_interrupt() {
     clear_wake_up();  // first: a signal that comes after this leaves it set for the next wait

@@ -3,7 +3,7 @@
 // for Enter).
 //
 // Usage:  install_signal_handlers();              // once, by the console as it starts
-//         set_interrupt_notice(&write_notice);    // the console's "^C" and line end
+//         set_interrupt_notice(&write_notice, "^C\r\n");  // the console's "^C" and line end
 //         set_terminal_redraw(&draw_again);       // the console's text screen, drawn whole
 //         check_interrupt();                      // at every read and write
 // Ctrl-C arrives as SIGINT; it is noted and acted on at the next check (every wait for input, and a
@@ -13,8 +13,8 @@
 // program is finished as on any exit (an open chart written, the terminal restored) and ended by
 // the signal itself. A program that does not reach a check within half a second of such a signal is
 // blocked somewhere it cannot act (inside a window library on a display that does not answer): it
-// is then ended from a timer's handler, its terminal restored, with status 255 or by the signal,
-// and without the steps of the exit path. A signal that comes while the program ends on its own
+// is then ended from a timer's handler, its terminal restored, with status 255 (after the
+// interrupt's notice) or by the signal, and without the steps of the exit path. A signal that comes while the program ends on its own
 // (the end of its input at the same moment) is not lost either: once the exit path has finished,
 // the program ends as that signal ends it.
 // Ctrl-Z (SIGTSTP) gives the terminal its settings from before the program and stops it; once
@@ -22,13 +22,17 @@
 // screen is drawn again whole, as it is after the terminal has changed its size (SIGWINCH).
 // SIGPIPE and SIGXFSZ are ignored: a closed output pipe or a file at its size limit is a failed
 // write, which loses that output, not the chart.
-// A platform whose keys carry no signals (a browser) calls note_interrupt() for a Ctrl-C typed
-// outside key mode; the line editor, when it sees Ctrl-C as a byte, calls end_on_interrupt().
+// A platform whose keys carry no signals (a browser) runs the same reaction for a Ctrl-C typed
+// outside key mode (signal_handlers.hpp); the line editor, when it sees Ctrl-C as a byte, calls
+// end_on_interrupt().
 #pragma once
 
+#include <string_view>
+
 void install_signal_handlers();
-void set_interrupt_notice(void (*write_notice)());  // run before a Ctrl-C ends the program
+// write_notice runs before a Ctrl-C ends the program; where it is ended from the timer's handler
+// instead, the notice's bytes are written to standard output as they stand.
+void set_interrupt_notice(void (*write_notice)(), std::string_view notice);
 void set_terminal_redraw(void (*redraw)());         // run at the check after a stop or a resize
-void note_interrupt();                // a Ctrl-C has come; async-signal-safe
 void check_interrupt();               // acts on an ending signal, a Ctrl-C or a redraw that has come
 [[noreturn]] void end_on_interrupt(); // the notice, then status 255

@@ -4,14 +4,15 @@
 // Usage:  std::unique_ptr<ChartDriver> driver = open_window_driver({"freqchar", canvas});
 //         if (!driver) ...;                       // not available here: try the next driver
 //         driver->show();                         // the canvas as it is now
-//         while (driver->wait(standard_input_source(), -1) == ChartEvent::timeout) check_interrupt();
+//         while (driver->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
 //         std::string why;  if (!driver->close(why)) report(why);
 // The graphics screen (graph.cpp) owns the canvas and picks a driver from its build's table
 // (chart_drivers.hpp); a driver only reads the canvas. Adding a driver is a file with an opener
 // and one line in the table.
 // Errors: an opener returns nullptr when the driver cannot work here (no display, no terminal,
-// a library missing); close() and finish_at_exit() return false with a readable reason when
-// what the driver keeps (a file) could not be written.
+// a library missing); one that can also tell why it did not open (a setting it needs is missing)
+// returns a ChartOpening with the reason. close() and finish_at_exit() return false with a
+// readable reason when what the driver keeps (a file) could not be written.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,8 @@
 enum class ChartEvent {
     input_ready,  // the watched source can be read
     enter,        // Enter in the chart (or a window's close button): ends the wait for Enter
-    timeout,      // the time ran out, or a signal arrived: the caller looks at its flags
+    signal,       // a signal arrived: the caller looks at its flags
+    timeout,      // the time ran out
 };
 
 class ChartDriver {
@@ -35,9 +37,9 @@ public:
     virtual bool takes_enter() const = 0;
     virtual void show() = 0;  // draws the canvas as it is now
     // Waits up to timeout_ms (< 0: no limit) for Enter in the chart or input on `watch`
-    // (WaitSource::none: nothing); a signal ends the wait at once with timeout, so the caller can
-    // look at its flags, also one that came just before the wait began (the wait watches
-    // wake_up_source(), wake_up.hpp).
+    // (WaitSource::none: nothing); a signal ends the wait at once with ChartEvent::signal, so the
+    // caller can look at its flags, also one that came just before the wait began (the wait
+    // watches wake_up_source(), wake_up.hpp).
     virtual ChartEvent wait(WaitSource watch, int timeout_ms) = 0;
     // CloseGraph: the chart is done with (a file written, a window closed, a terminal picture
     // left behind with the cursor below it).
@@ -52,4 +54,20 @@ struct ChartRequest {
     const Canvas& canvas;  // read-only, lives as long as the program
 };
 
-using ChartDriverOpener = std::unique_ptr<ChartDriver> (*)(const ChartRequest& request);
+// What an opener made of the request: the driver, or none and, where a setting is at fault, why.
+struct ChartOpening {
+    std::unique_ptr<ChartDriver> driver;  // nullptr: not opened
+    // Empty when the driver cannot work here at all; else what it needs that the settings do not
+    // give, as the end of a sentence about the driver ("needs PLOTFRAME_PNG, the file to write
+    // the chart to"). A driver named by PLOTFRAME_DRIVER that says why ends the program with it.
+    std::string why_not;
+};
+
+using ChartDriverOpener = ChartOpening (*)(const ChartRequest& request);
+
+// The table's opener for a driver whose opener only opens or not (returns nullptr), never
+// telling why.
+template <std::unique_ptr<ChartDriver> (*open)(const ChartRequest&)>
+ChartOpening opening_of(const ChartRequest& request) {
+    return {open(request), {}};
+}

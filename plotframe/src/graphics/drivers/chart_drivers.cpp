@@ -1,5 +1,5 @@
-// chart_drivers.cpp — the chart drivers of a build for Linux and macOS: a file, a window, a
-// picture in the terminal.
+// chart_drivers.cpp — the chart drivers of the native build: a file, a window, a picture in the
+// terminal.
 #include "graphics/drivers/chart_drivers.hpp"
 
 #include "graphics/drivers/png/png_file.hpp"
@@ -8,12 +8,16 @@
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"png", open_png_driver, true},                // PLOTFRAME_PNG names a file
-    {"window", open_window_driver, true},          // a desktop session
-    {nullptr, open_terminal_chart_driver, true},   // a terminal: the best picture it answers to
-    {"kitty", open_kitty_chart_driver, false},     // that picture whatever the terminal answers
-    {"sixel", open_sixel_chart_driver, false},
-    {"text", open_text_chart_driver, false},
+    // PLOTFRAME_PNG names a file.
+    {.name = "png", .open = open_png_driver, .in_turn = true, .by_name = true},
+    // A desktop session.
+    {.name = "window", .open = opening_of<open_window_driver>, .in_turn = true, .by_name = true},
+    // A terminal: the best picture it answers to.
+    {.name = "terminal", .open = opening_of<open_terminal_chart_driver>, .in_turn = true, .by_name = false},
+    // That picture, whatever the terminal answers.
+    {.name = "kitty", .open = opening_of<open_kitty_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "sixel", .open = opening_of<open_sixel_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "text", .open = opening_of<open_text_chart_driver>, .in_turn = false, .by_name = true},
 };
 }  // namespace
 

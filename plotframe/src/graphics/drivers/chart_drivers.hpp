@@ -1,21 +1,25 @@
 // chart_drivers.hpp — the chart drivers of this build, in the order the graphics screen tries
-// them: the first whose opener works here shows or keeps the chart; PLOTFRAME_DRIVER=<name>
-// takes that one alone, also one that is not tried in turn.
+// them: the first tried in turn whose opener works here shows or keeps the chart;
+// PLOTFRAME_DRIVER=<name> takes a driver that can be named alone, also one not tried in turn.
 //
-// Usage:  for (const ChartDriverChoice& choice : chart_drivers()) if (auto d = choice.open(r)) ...
-// Each build has its table in a file of its own: chart_drivers.cpp beside this header for Linux
-// and macOS (the PNG file, the window), web/src/graphics/drivers/chart_drivers.cpp for a page.
-// A new driver is a file with its opener and one line in a table.
+// Usage:  for (const ChartDriverChoice& choice : chart_drivers())
+//             if (choice.in_turn) if (ChartOpening o = choice.open(request); o.driver) ...
+// Each build has its table in a file of its own: chart_drivers.cpp beside this header for the
+// native build (the PNG file, the window, the terminal's pictures),
+// web/src/graphics/drivers/chart_drivers.cpp for a page. A new driver is a file with its opener
+// and one line in a table.
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "graphics/drivers/chart_driver.hpp"
 
 struct ChartDriverChoice {
-    const char* name;        // its PLOTFRAME_DRIVER value; nullptr: not named there
+    std::string_view name;   // what it is; the PLOTFRAME_DRIVER value of one that can be named
     ChartDriverOpener open;
-    bool in_turn;            // tried when PLOTFRAME_DRIVER is not set
+    bool in_turn;            // tried, in the table's order, when PLOTFRAME_DRIVER is not set
+    bool by_name;            // taken alone when PLOTFRAME_DRIVER names it
 };
 
 std::span<const ChartDriverChoice> chart_drivers();

@@ -14,14 +14,19 @@ SavedSnapshot save_snapshot(const Canvas& canvas, const std::string& title, Snap
     const std::tm local = local_time_now();
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
-    const std::string stem = title + stamp;
-
-    std::string png, name, why;
+    // Memory can run out while the picture is encoded or kept; the keeper then leaves nothing
+    // behind. The message's room is taken first, so that a kept picture is never reported lost.
     try {
-        png = encode_png(canvas, PngForm::view);
+        const std::string stem = title + stamp;
+        std::string message;
+        message.reserve(stem.size() + 64);  // the keeper's name adds at most "-10000.png"
+        const std::string png = encode_png(canvas, PngForm::view);
+        std::string name, why;
+        if (!keep(stem, png, name, why)) return {false, std::move(why)};
+        message.append("Chart saved to ").append(name).append(" (").append(std::to_string(view_width));
+        message.append(" × ").append(std::to_string(view_height)).append(")");
+        return {true, std::move(message)};
     } catch (const std::bad_alloc&) {
-        return {false, "cannot write " + stem + ".png: " + std::strerror(ENOMEM)};
+        return {false, "cannot write " + title + stamp + ".png: " + std::strerror(ENOMEM)};
     }
-    if (!keep(stem, png, name, why)) return {false, why};
-    return {true, "Chart saved to " + name + " (" + std::to_string(view_width) + " × " + std::to_string(view_height) + ")"};
 }

@@ -4,6 +4,7 @@
 #include "graphics/drivers/terminal_chart_driver.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -50,7 +51,60 @@ public:
 
     bool takes_enter() const override { return true; }
 
+    // Memory that runs out while the picture is made abandons this drawing of it; the chart is
+    // then reported as not shown.
     void show() override {
+        try {
+            draw();
+        } catch (const std::bad_alloc&) {
+            if (failure_.empty()) failure_ = std::string("the chart could not be shown: ") + std::strerror(ENOMEM);
+        }
+    }
+
+    // The keyboard is standard input (`watch` is it, or none once it has ended); its keys are
+    // read here, through the platform, so that none reaches the line editor's echo.
+    ChartEvent wait(WaitSource watch, int timeout_ms) override {
+        if (watch == WaitSource::none) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            switch (wait_for_input(timeout_ms < 0 ? -1 : std::max(0, int(left.count())))) {
+            case InputReadiness::interrupted: return ChartEvent::signal;
+            case InputReadiness::timeout: return ChartEvent::timeout;
+            case InputReadiness::ready: break;
+            }
+            char bytes[256];
+            const long n = read_input(bytes, sizeof bytes);  // what was given back comes first
+            if (n < 0 && errno == EINTR) return ChartEvent::signal;
+            if (n <= 0) return ChartEvent::input_ready;  // the end of input: the reader's to see
+            const std::string keys(bytes, std::size_t(n));
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                const char key = keys[k];
+                if (key == '\r' || key == '\n') {
+                    const std::size_t rest = key == '\r' && k + 1 < keys.size() && keys[k + 1] == '\n' ? k + 2 : k + 1;
+                    give_back_input(std::string_view(keys).substr(rest));
+                    return ChartEvent::enter;
+                }
+                if (key == 3 || key == 4 || key == 26) {  // Ctrl-C, Ctrl-D, Ctrl-Z: the reader acts on them
+                    give_back_input(std::string_view(keys).substr(k));
+                    return ChartEvent::input_ready;
+                }
+            }
+            // Other keys are dropped, and the wait goes on for the rest of its time.
+        }
+    }
+
+    bool close(std::string& why) override {
+        show();  // a chart whose Enter was read ahead has not been drawn yet
+        return report(why);
+    }
+
+    bool finish_at_exit(std::string& why) override { return report(why); }
+
+private:
+    // The picture, drawn where it was drawn before or below the cursor, when the canvas has
+    // changed since.
+    void draw() {
         const std::span<const std::uint8_t> pixels = canvas_.scanlines();
         if (std::ranges::equal(shown_, pixels)) return;  // on the screen already
         shown_.assign(pixels.begin(), pixels.end());
@@ -74,55 +128,17 @@ public:
         }
         drawn_rows_ = rows;
         flush_console_output();  // the dialogue's text comes first
-        if (!write_standard_output(frame) && failure_.empty())
+        // A reader that closed the pipe (EPIPE) has taken what it wanted, as of the text: no failure.
+        if (!write_standard_output(frame) && errno != EPIPE && failure_.empty())
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
-    // The keyboard is standard input (`watch` is it, or none once it has ended); its keys are
-    // read here, through the platform, so that none reaches the line editor's echo.
-    ChartEvent wait(WaitSource watch, int timeout_ms) override {
-        if (watch == WaitSource::none) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
-        if (wait_for_input(timeout_ms) != InputReadiness::ready) return ChartEvent::timeout;  // or a signal
-        char bytes[256];
-        const long n = read_input(bytes, sizeof bytes);  // what was given back comes first
-        if (n < 0 && errno == EINTR) return ChartEvent::timeout;
-        if (n <= 0) return ChartEvent::input_ready;  // the end of input: the reader's to see
-        const std::string keys(bytes, std::size_t(n));
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            const char key = keys[k];
-            if (key == '\r' || key == '\n') {
-                const std::size_t rest = key == '\r' && k + 1 < keys.size() && keys[k + 1] == '\n' ? k + 2 : k + 1;
-                give_back_input(std::string_view(keys).substr(rest));
-                return ChartEvent::enter;
-            }
-            if (key == 3 || key == 4 || key == 26) {  // Ctrl-C, Ctrl-D, Ctrl-Z: the reader acts on them
-                give_back_input(std::string_view(keys).substr(k));
-                return ChartEvent::input_ready;
-            }
-        }
-        return ChartEvent::timeout;  // other keys are dropped
-    }
-
-    bool close(std::string& why) override {
-        show();  // a chart whose Enter was read ahead has not been drawn yet
-        return report(why);
-    }
-
-    bool finish_at_exit(std::string& why) override { return report(why); }
-
-private:
     // The picture's bytes and the rows of cells it covers.
     std::string picture(int& rows) {
         switch (kind_) {
         case PictureKind::kitty: {
             const ImageLayout layout = fit_kitty_cells(geometry_);
-            std::string png;
-            try {
-                png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
-            } catch (const std::bad_alloc&) {
-                failure_ = std::string("cannot encode the chart as PNG: ") + std::strerror(ENOMEM);
-                return {};
-            }
+            const std::string png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
             rows = layout.rows;
             return kitty_image(png, layout);
         }

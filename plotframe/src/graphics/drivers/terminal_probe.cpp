@@ -9,6 +9,7 @@
 
 #include "graphics/drivers/terminal_image.hpp"
 #include "platform/console_io.hpp"
+#include "process/pending_input.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
 
@@ -43,6 +44,16 @@ std::vector<int> parameters(std::string_view text) {
         if (end == text.size()) return result;
         text.remove_prefix(end + 1);
     }
+}
+
+// The bytes of a terminal that answers too late that are not its answers; once DA1, its last
+// answer, has come, none are awaited any more.
+std::string keys_among_answers(std::string_view bytes) {
+    AnswerReader reader;
+    reader.feed(bytes);
+    reader.finish();
+    if (reader.answers().answered) set_late_answer_filter(nullptr);
+    return reader.answers().other_input;
 }
 
 }  // namespace
@@ -174,6 +185,8 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
         }
     }
     reader.finish();
+    // Answers still on their way come among the keys: they are told apart where keys are counted.
+    if (!reader.answers().answered) set_late_answer_filter(keys_among_answers);
     return reader.answers();
 }
 

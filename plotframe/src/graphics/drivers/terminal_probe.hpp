@@ -14,7 +14,8 @@
 // plain DA1 itself).
 // Errors: none; a terminal that does not answer in time is taken as one that shows text only.
 // Limits: an answer that comes after the time limit reaches the console's reader as keys (the
-// line editor ignores escape sequences).
+// line editor ignores escape sequences); where keys are only counted (transient's report) it is
+// told apart from them (pending_input.hpp) until DA1 has come.
 #pragma once
 
 #include <string>

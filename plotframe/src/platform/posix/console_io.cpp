@@ -47,53 +47,94 @@ void report_lost_output() {
     set_failure_status(1);  // a run-time error's status or an ending signal stays
 }
 
-termios saved_settings;
-volatile sig_atomic_t settings_saved = 0;
-termios mode_settings;                   // the settings of the mode entered last
-volatile sig_atomic_t mode_entered = 0;
-
-bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
-
 enum class SignalKeys { all, ctrl_c_only };
 
-// The settings found at start with some local modes and input translations turned off; with
-// ctrl_c_only, Ctrl-\ and Ctrl-Z are plain keys and only Ctrl-C still sends its signal.
-void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalKeys keys) {
+// A mode: some local modes and input translations of the settings found at start turned off;
+// with ctrl_c_only, Ctrl-\ and Ctrl-Z are plain keys and only Ctrl-C still sends its signal.
+struct TerminalMode {
+    tcflag_t local_modes_off = 0;
+    tcflag_t input_modes_off = 0;
+    SignalKeys keys = SignalKeys::all;
+};
+
+termios saved_settings;                  // found when a mode was first entered in the foreground
+volatile sig_atomic_t settings_saved = 0;
+TerminalMode requested_mode;             // the mode asked for last
+volatile sig_atomic_t mode_requested = 0;
+
+// Only the program in the foreground of its terminal touches the terminal's modes: from the
+// background a change would stop the program (SIGTTOU) and take the modes of the program in
+// the foreground (the shell's line editor). A program in the background gets its mode once it
+// is put in the foreground, as it is continued (take_terminal_again).
+// A terminal that is not the program's controlling terminal (ENOTTY) has no foreground to keep to.
+bool in_foreground() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground == getpgrp() || (foreground < 0 && errno == ENOTTY);
+}
+
+// The settings, where the program is in the foreground. SIGTTOU is blocked meanwhile: a program
+// moved to the background between the look and the change is not stopped on its way (out).
+// Async-signal-safe.
+void set_in_foreground(const termios& settings) {
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The mode asked for last, in the foreground (the settings found first saved). Async-signal-safe.
+void apply_requested_mode() {
+    if (!mode_requested || !in_foreground()) return;
     termios settings;
     if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
     if (!settings_saved) {
         saved_settings = settings;
         settings_saved = 1;
     }
+    const TerminalMode mode = requested_mode;
     termios wanted = saved_settings;
-    wanted.c_lflag &= ~local_modes_off;
-    wanted.c_iflag &= ~input_modes_off;
+    wanted.c_lflag &= ~mode.local_modes_off;
+    wanted.c_iflag &= ~mode.input_modes_off;
     wanted.c_cc[VMIN] = 1;
     wanted.c_cc[VTIME] = 0;
-    if (keys == SignalKeys::ctrl_c_only) wanted.c_cc[VQUIT] = wanted.c_cc[VSUSP] = _POSIX_VDISABLE;
-    mode_entered = 0;  // while mode_settings changes under a handler that could use it
-    mode_settings = wanted;
-    mode_entered = 1;
+    if (mode.keys == SignalKeys::ctrl_c_only) wanted.c_cc[VQUIT] = wanted.c_cc[VSUSP] = _POSIX_VDISABLE;
     if (wanted.c_lflag == settings.c_lflag && wanted.c_iflag == settings.c_iflag &&
         wanted.c_cc[VQUIT] == settings.c_cc[VQUIT] && wanted.c_cc[VSUSP] == settings.c_cc[VSUSP])
         return;  // already so
-    settings = wanted;
-    tcsetattr(STDIN_FILENO, TCSANOW, &settings);  // TCSANOW: keys typed ahead are kept
+    set_in_foreground(wanted);
+}
+
+void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalKeys keys) {
+    mode_requested = 0;  // while requested_mode changes under a handler that could use it
+    requested_mode = {local_modes_off, input_modes_off, keys};
+    mode_requested = 1;
+    apply_requested_mode();
 }
 }  // namespace
 
 // Standard input or the wake-up, whichever comes first; a signal that has come (the wake-up
 // set) counts as the interruption, and so does one that breaks the wait.
+// The terminal's keys are the foreground's: a program in the background that finds them waiting
+// stops as a read of them would stop it (SIGTTIN, its process group), and once continued (`fg`)
+// looks again. Where that does not stop it (an orphaned job) it sleeps until a signal or the
+// time limit instead: it never takes the foreground's keys for its own.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
     const WaitSource sources[] = {standard_input_source(), wake_up_source()};
     const WaitResult result = wait_for_sources(sources, timeout_ms);
     if (result.broken_by_signal || result.ready(1)) return InputReadiness::interrupted;
-    if (result.ready(0)) return InputReadiness::ready;
-    return InputReadiness::timeout;
+    if (!result.ready(0)) return InputReadiness::timeout;
+    if (!input_is_terminal() || in_foreground()) return InputReadiness::ready;
+    kill(0, SIGTTIN);  // stopped here until continued
+    if (in_foreground()) return InputReadiness::interrupted;  // continued in the foreground: looked at again
+    const WaitSource wake_up[] = {wake_up_source()};
+    const WaitResult slept = wait_for_sources(wake_up, timeout_ms);
+    return slept.broken_by_signal || slept.ready(0) ? InputReadiness::interrupted : InputReadiness::timeout;
 }
 
-// A read blocks only after a wait that watched the wake pipe too: a signal that came after the
+// A read blocks only after a wait that watched the wake-up too: a signal that came after the
 // caller last looked at its flags breaks it as EINTR, rather than leaving it asleep until a key.
 long read_input(char* buffer, std::size_t size) {
     if (has_pending_input()) return long(read_pending_input(buffer, size));
@@ -150,16 +191,14 @@ void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all);
 void leave_key_mode() { switch_terminal(ECHO, 0, SignalKeys::all); }
 
 void restore_terminal() {
-    mode_entered = 0;
-    if (settings_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    mode_requested = 0;
+    if (settings_saved) set_in_foreground(saved_settings);
 }
 
-// From the background a change of settings would stop the program (SIGTTOU); it waits for the
-// foreground, where the program is put back before it is continued.
+// Stopped (Ctrl-Z), the program leaves the terminal as it found it; continued, it takes its mode
+// again where it is in the foreground (after `fg`; after `bg`, once it is brought there).
 void give_terminal_back() {
-    if (settings_saved && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    if (settings_saved) set_in_foreground(saved_settings);
 }
 
-void take_terminal_again() {
-    if (mode_entered && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &mode_settings);
-}
+void take_terminal_again() { apply_requested_mode(); }

@@ -1,5 +1,6 @@
 // file_publishing.cpp — drafts (an unnamed or randomly named file in the target's folder, written
-// in full before it gets its name), and what a path names, followed through symbolic links.
+// in full before it gets its name), and what a path names, reached by the kernel in one step and
+// then worked on through descriptors: the file reached, the folder it is in.
 #include "platform/file_publishing.hpp"
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <algorithm>
 
+#include "base/escaped_text.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace {
@@ -33,8 +37,8 @@ mode_t current_umask() {
     return mask;
 }
 
-// A name in the folder of `prefix` (folder_prefix) that nobody can guess: 64 random bits.
-std::string random_name(const std::string& prefix) {
+// A name that nobody can guess: 64 random bits.
+std::string random_name() {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, 0) != ssize_t(sizeof bits)) {
         // No random source: a name that still differs call by call. Guessing it lets another
@@ -46,18 +50,44 @@ std::string random_name(const std::string& prefix) {
     }
     char name[32];
     std::snprintf(name, sizeof name, ".plotframe-%016llx", static_cast<unsigned long long>(bits));
-    return prefix + name;
+    return name;
 }
 
-// A file being written that has not got its name yet. Whatever way it is left without being
-// published, it is removed: an unnamed file goes with its descriptor, a named one is unlinked.
+// A descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    // Closing tells of writes that failed late (a full disk on some file systems): false with errno.
+    bool close() {
+        if (fd_ < 0) return true;
+        return ::close(std::exchange(fd_, -1)) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// A file being written that has not got its name yet, in the folder it is to be named in (a
+// descriptor of that folder: every name below is looked up there, never again by a path).
+// Whatever way it is left without being published, it is removed: an unnamed file goes with
+// its descriptor, a named one is unlinked.
 class Draft {
 public:
-    // In the folder of the file it becomes (the path's folder_prefix).
-    explicit Draft(std::string prefix) : prefix_(std::move(prefix)) {}
+    explicit Draft(int folder) : folder_(folder) {}
     ~Draft() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!name_.empty()) ::unlink(name_.c_str());
+        file_.close();
+        if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
     }
     Draft(const Draft&) = delete;
     Draft& operator=(const Draft&) = delete;
@@ -65,15 +95,15 @@ public:
     // Creates it, mode 0600: false with errno.
     bool open(DraftKind kind) {
         if (kind == DraftKind::unnamed_where_possible) {
-            fd_ = ::open(prefix_.empty() ? "." : prefix_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd_ >= 0) return true;
+            file_ = Descriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (file_.open()) return true;
             // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
             if (errno != EOPNOTSUPP && errno != EISDIR) return false;
         }
         for (int attempt = 0; attempt < max_attempts; ++attempt) {
-            std::string name = random_name(prefix_);
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ >= 0) {
+            std::string name = random_name();
+            file_ = Descriptor(::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (file_.open()) {
                 name_ = std::move(name);
                 return true;
             }
@@ -83,7 +113,7 @@ public:
     }
 
     // The whole content, then its final mode: false with errno.
-    bool write(std::string_view bytes, mode_t mode) { return write_all(fd_, bytes) && ::fchmod(fd_, mode) == 0; }
+    bool write(std::string_view bytes, mode_t mode) { return write_all(file_.get(), bytes) && ::fchmod(file_.get(), mode) == 0; }
 
     // The owner and group of the file it replaces, where the system allows (root; a group the
     // user belongs to); the mode to give it: the old permission bits, with the group's bits
@@ -91,172 +121,203 @@ public:
     mode_t take_owner(const struct stat& old) {
         mode_t mode = old.st_mode & 0777;
         struct stat now{};
-        if (::fstat(fd_, &now) != 0) return mode & 0700;
+        if (::fstat(file_.get(), &now) != 0) return mode & 0700;
         if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
             // Owner and group where allowed (root), else the group alone (one the user is in).
-            const bool changed = ::fchown(fd_, old.st_uid, old.st_gid) == 0 ||
-                                 (now.st_gid != old.st_gid && ::fchown(fd_, uid_t(-1), old.st_gid) == 0);
-            if (changed && ::fstat(fd_, &now) != 0) return mode & 0700;
+            const bool changed = ::fchown(file_.get(), old.st_uid, old.st_gid) == 0 ||
+                                 (now.st_gid != old.st_gid && ::fchown(file_.get(), uid_t(-1), old.st_gid) == 0);
+            if (changed && ::fstat(file_.get(), &now) != 0) return mode & 0700;
         }
         if (now.st_gid != old.st_gid) mode = (mode & ~mode_t(070)) | (mode & 07) << 3;
         return mode;
     }
 
-    // Gives the complete draft the name `name` if nothing has it (errno EEXIST otherwise); it
-    // is then done with. False with errno.
+    // Gives the complete draft the name `name` in its folder if nothing has it (errno EEXIST
+    // otherwise); it is then done with. False with errno.
     bool publish_new(const std::string& name) {
         if (name_.empty()) {
             if (!link_unnamed(name)) return false;
-            if (close_descriptor()) return true;
+            if (file_.close()) return true;
             const int error = errno;
-            ::unlink(name.c_str());
+            ::unlinkat(folder_, name.c_str(), 0);
             errno = error;
             return false;
         }
-        if (!close_descriptor()) return false;
-        if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+        if (!file_.close()) return false;
+        if (::renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0) {
             name_.clear();
             return true;
         }
         // A file system without exclusive renames (NFS): a hard link fails on an existing name too.
-        if ((errno != EINVAL && errno != ENOSYS) || ::link(name_.c_str(), name.c_str()) != 0) return false;
-        ::unlink(name_.c_str());
+        if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder_, name_.c_str(), folder_, name.c_str(), 0) != 0)
+            return false;
+        ::unlinkat(folder_, name_.c_str(), 0);
         name_.clear();
         return true;
     }
 
-    // Puts the complete draft in the place of `name`, in one step (rename). False with errno.
+    // Puts the complete draft in the place of `name` in its folder, in one step (rename). False
+    // with errno.
     bool publish_over(const std::string& name) {
         for (int attempt = 0; name_.empty(); ++attempt) {  // rename needs a name to move
             if (attempt == max_attempts) return false;
-            std::string temporary = random_name(prefix_);
+            std::string temporary = random_name();
             if (link_unnamed(temporary)) name_ = std::move(temporary);
             else if (errno != EEXIST) return false;
         }
-        if (!close_descriptor() || ::rename(name_.c_str(), name.c_str()) != 0) return false;
+        if (!file_.close() || ::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return false;
         name_.clear();
         return true;
     }
 
 private:
-    // Closing tells of writes that failed late (a full disk on some file systems).
-    bool close_descriptor() {
-        if (fd_ < 0) return true;
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
     bool link_unnamed(const std::string& name) {
         char path[40];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
-        if (::linkat(AT_FDCWD, path, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", file_.get());
+        if (::linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         const int error = errno;
         // Without /proc: the descriptor itself (most kernels allow that to privileged users only).
         if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-            return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+            return ::linkat(file_.get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0;
         errno = error;
         return false;
     }
 
-    std::string prefix_;
+    int folder_;
+    Descriptor file_;
     std::string name_;  // the draft's random name while it has one
-    int fd_ = -1;
 };
 
-// What a path names, through symbolic links in its last part: the final path and, when
-// something is there, its status.
-struct Target {
-    std::string path;
-    bool exists = false;
-    struct stat status{};
-};
-
-// False with errno: a folder on the way missing is not an error here (the draft reports it).
-bool resolve(const std::string& path, Target& target) {
-    target.path = path;
-    for (int links = 0;; ++links) {
-        if (::lstat(target.path.c_str(), &target.status) != 0) {
-            target.exists = false;
-            return errno == ENOENT;
-        }
-        target.exists = true;
-        if (!S_ISLNK(target.status.st_mode)) return true;
-        if (links == 40) {  // the kernel's own limit
-            errno = ELOOP;
-            return false;
-        }
-        std::string contents(std::size_t(target.status.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(target.path.c_str(), contents.data(), contents.size());
-        if (length < 0) return false;
-        if (std::size_t(length) == contents.size()) continue;  // grew meanwhile: read it again
-        contents.resize(std::size_t(length));
-        target.path = contents.starts_with('/') ? contents : folder_prefix(target.path) + contents;
-    }
+// "dir" and "name" of "dir/name"; "." for a bare name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A replacement of a regular file, or a new file: 0 or the errno of what failed.
-int replace_regular(const Target& target, std::string_view bytes, DraftKind drafts) {
-    Draft draft(folder_prefix(target.path));
+Descriptor open_folder(const std::string& folder) {
+    return Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// A regular file the kernel reached (`reached`, opened O_PATH): the folder it is in and its
+// name there, found through /proc and checked to be that very file. False where that cannot be
+// had (no /proc; the file renamed or its folder moved meanwhile).
+bool folder_of(int reached, const struct stat& status, Descriptor& folder, std::string& name) {
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", reached);
+    char path[4097];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0 || length == ssize_t(sizeof path - 1) || path[0] != '/') return false;
+    auto [folder_path, file_name] = split_path(std::string(path, std::size_t(length)));
+    folder = open_folder(folder_path);
+    struct stat there{};
+    if (!folder.open() || ::fstatat(folder.get(), file_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (there.st_dev != status.st_dev || there.st_ino != status.st_ino) return false;
+    name = std::move(file_name);
+    return true;
+}
+
+// A new file, or one that replaces the old file `old` (nullptr: none is there), named `name` in
+// `folder`: 0 or the errno of what failed; EEXIST when a new file's name was taken meanwhile.
+int publish(int folder, const std::string& name, const struct stat* old, std::string_view bytes, DraftKind drafts) {
+    Draft draft(folder);
     if (!draft.open(drafts)) return errno;
-    const mode_t mode = target.exists ? draft.take_owner(target.status) : 0666 & ~current_umask();
+    const mode_t mode = old != nullptr ? draft.take_owner(*old) : 0666 & ~current_umask();
     if (!draft.write(bytes, mode)) return errno;
-    if (!target.exists) {
-        if (draft.publish_new(target.path)) return 0;
-        if (errno != EEXIST) return errno;  // EEXIST: created meanwhile, so replaced below
-    }
-    return draft.publish_over(target.path) ? 0 : errno;
+    if (old == nullptr) return draft.publish_new(name) ? 0 : errno;
+    return draft.publish_over(name) ? 0 : errno;
 }
 
-// A file that is not replaced (a device, a FIFO): 0 or the errno of what failed.
-int write_in_place(const Target& target, std::string_view bytes) {
-    const int fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
+// One of the program's own descriptors open for writing that is the file `status` tells of, or -1.
+int own_descriptor_of(const struct stat& status) {
+    const long most = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
+    for (int fd = 0; fd < most; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
+        struct stat own{};
+        if (::fstat(fd, &own) == 0 && own.st_dev == status.st_dev && own.st_ino == status.st_ino) return fd;
+    }
+    return -1;
+}
+
+// Written into, as the shell's `>` writes: the path opened as it opens it (following links as
+// the kernel lets it, and with O_CREAT, so that the kernel's checks of a FIFO or a file in a
+// sticky folder apply), a regular file cut to nothing first. A socket cannot be opened; one that
+// is a descriptor of the program's own (/dev/stdout on a socket) is written there. 0 or the
+// errno of what failed.
+int write_in_place(const std::string& path, const struct stat* reached, std::string_view bytes) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.open()) {
+        const int error = errno;
+        const int own = error == ENXIO && reached != nullptr && S_ISSOCK(reached->st_mode) ? own_descriptor_of(*reached) : -1;
+        if (own < 0) return error;
+        return write_all(own, bytes) ? 0 : errno;
+    }
     struct stat status{};
-    int error = ::fstat(fd, &status) != 0 ? errno : 0;
-    // Replaced by a regular file since it was looked at: writing into that would mix two
-    // charts; trying again takes the safe way.
-    if (error == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) error = EAGAIN;
-    if (error == 0 && !write_all(fd, bytes)) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+    if (::fstat(file.get(), &status) != 0) return errno;
+    if (S_ISREG(status.st_mode) && ::ftruncate(file.get(), 0) != 0) return errno;
+    if (!write_all(file.get(), bytes)) return errno;
+    return file.close() ? 0 : errno;
+}
+
+// What the path names, reached by the kernel in one step (every link followed with the
+// kernel's own checks), then published or written into: 0 or the errno of what failed.
+int write_reached(const std::string& path, std::string_view bytes, DraftKind drafts) {
+    const Descriptor reached(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!reached.open()) {
+        if (errno != ENOENT) return errno;  // a link the kernel will not follow: EACCES
+        struct stat link{};
+        if (::lstat(path.c_str(), &link) == 0) {
+            // A link to nothing yet: the file it names is made by following it, as `>` does.
+            if (S_ISLNK(link.st_mode)) return write_in_place(path, nullptr, bytes);
+            return EAGAIN;  // made meanwhile: looked at again
+        }
+        if (errno != ENOENT) return errno;
+        auto [folder_path, name] = split_path(path);
+        const Descriptor folder = open_folder(folder_path);
+        if (!folder.open()) return errno;
+        const int error = publish(folder.get(), name, nullptr, bytes, drafts);
+        return error == EEXIST ? EAGAIN : error;  // made meanwhile
+    }
+    struct stat status{};
+    if (::fstat(reached.get(), &status) != 0) return errno;
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return write_in_place(path, &status, bytes);
+    Descriptor folder;
+    std::string name;
+    if (folder_of(reached.get(), status, folder, name)) return publish(folder.get(), name, &status, bytes, drafts);
+    return write_in_place(path, &status, bytes);
 }
 
 bool failed(std::string& why, const std::string& path, int error) {
-    why = "cannot write " + path + ": " + std::strerror(error);
+    why = "cannot write " + escaped_text(path) + ": " + std::strerror(error);
     return false;
 }
 
 }  // namespace
 
 bool write_file(const std::string& path, std::string_view bytes, std::string& why, DraftKind drafts) {
-    Target target;
-    if (!resolve(path, target)) return failed(why, path, errno);
-    if (target.path != path) {
-        // Through a link: follow it as the kernel would, or refuse where the kernel refuses.
-        const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-        if (probe >= 0) ::close(probe);
-        else if (errno != ENOENT) return failed(why, path, errno);
-    }
-    int error;
-    if (!target.exists || S_ISREG(target.status.st_mode)) error = replace_regular(target, bytes, drafts);
-    else if (S_ISDIR(target.status.st_mode)) error = EISDIR;
-    else error = write_in_place(target, bytes);
+    int error = EAGAIN;
+    for (int attempt = 0; attempt < 3 && error == EAGAIN; ++attempt) error = write_reached(path, bytes, drafts);
     return error == 0 || failed(why, path, error);
 }
 
 bool create_numbered_file(const std::string& stem, const std::string& extension, std::string_view bytes,
                           std::string& created, std::string& why, DraftKind drafts) {
     const std::string first = stem + extension;
-    Draft draft(folder_prefix(first));
+    const std::string prefix = folder_prefix(stem), stem_name = stem.substr(prefix.size());
+    const Descriptor folder = open_folder(prefix.empty() ? "." : prefix);
+    if (!folder.open()) return failed(why, first, errno);
+    Draft draft(folder.get());
     if (!draft.open(drafts) || !draft.write(bytes, 0666 & ~current_umask())) return failed(why, first, errno);
     for (int number = 1; number <= 10000; ++number) {
-        std::string name = number == 1 ? first : stem + "-" + std::to_string(number) + extension;
+        const std::string name = stem_name + (number == 1 ? "" : "-" + std::to_string(number)) + extension;
+        std::string path = prefix + name;  // made before the file is, so that nothing fails after it
         if (draft.publish_new(name)) {
-            created = std::move(name);
+            created = std::move(path);
             return true;
         }
-        if (errno != EEXIST) return failed(why, name, errno);
+        if (errno != EEXIST) return failed(why, path, errno);
     }
     return failed(why, first, EEXIST);
 }

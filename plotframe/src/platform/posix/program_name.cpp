@@ -1,5 +1,5 @@
-// program_name.cpp — the program's name on POSIX systems: the C library's, kept from argv[0]
-// without its folder (glibc's program_invocation_short_name; the BSDs and macOS have getprogname).
+// program_name.cpp — the program's name on Linux: the one glibc keeps from argv[0] without its
+// folder (program_invocation_short_name).
 #include "platform/program_name.hpp"
 
 #include <errno.h>

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/descriptors.hpp"
-
 namespace {
 int read_end = -1;
 int write_end = -1;

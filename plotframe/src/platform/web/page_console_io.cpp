@@ -5,22 +5,22 @@
 // this unit takes bytes from that queue and waits for more by suspending the program (Asyncify)
 // until the page has input or the time is up, so the browser stays responsive meanwhile.
 // The terminal is modelled as a terminal's line discipline would be after the settings below:
-// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: it is noted
-// as a SIGINT would be (signals.hpp) and drops what was typed ahead, as a terminal flushes its
+// in key mode every byte is data; outside it Ctrl-C (byte 3) is the interrupt key: the program
+// reacts to it as to a SIGINT (page_signal_handlers.hpp) and it drops what was typed ahead, as a terminal flushes its
 // input on an interrupt. The page never echoes by itself; the line editor does. There are no
 // signals in a browser.
 #include "platform/console_io.hpp"
 
 #include <emscripten.h>
-#include <cerrno>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/wait.hpp"
-#include "process/signals.hpp"
+#include "platform/web/page_signal_handlers.hpp"
 
 namespace {
 
@@ -57,7 +57,7 @@ void take_typed_bytes() {
 bool interrupt_typed() {
     if (mode == TerminalMode::keys || typed.find(interrupt_key) == std::string::npos) return false;
     typed.clear();
-    note_interrupt();
+    react_to_interrupt_key();
     return true;
 }
 
@@ -107,7 +107,7 @@ bool input_is_terminal() { return true; }
 bool output_is_terminal() { return true; }
 bool terminal_is_dumb() { return false; }  // the page's terminal is xterm.js
 
-// The page's keyboard, as the one source a chart's wait watches (canvas_driver.cpp).
+// The page's keyboard, as the one source a chart's wait watches (canvas_chart_driver.cpp).
 WaitSource standard_input_source() { return WaitSource(0); }
 
 TerminalSize terminal_size() {

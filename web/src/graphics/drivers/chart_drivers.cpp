@@ -2,11 +2,12 @@
 // no windows there).
 #include "graphics/drivers/chart_drivers.hpp"
 
-#include "graphics/drivers/canvas_driver.hpp"
+#include "graphics/drivers/canvas/canvas_chart_driver.hpp"
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"canvas", open_canvas_driver, true},  // the page's <canvas>
+    // The page's <canvas>.
+    {.name = "canvas", .open = opening_of<open_canvas_driver>, .in_turn = true, .by_name = true},
 };
 }  // namespace
 

@@ -23,9 +23,9 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request) {
+ChartOpening open_png_driver(const ChartRequest& request) {
     const char* path = std::getenv("PLOTFRAME_PNG");
-    if (path == nullptr || *path == '\0') return nullptr;
+    if (path == nullptr || *path == '\0') return {nullptr, "needs PLOTFRAME_PNG, the file to write the chart to"};
     // Read as the chart opens, so a value it does not know ends the program before anything is drawn.
-    return std::make_unique<PngChartDriver>(path, png_form_from_environment(), request.canvas);
+    return {std::make_unique<PngChartDriver>(path, png_form_from_environment(), request.canvas), {}};
 }

@@ -29,7 +29,7 @@ bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std:
 // "<stem>-2.png", -3, … when that name exists, never replacing a file; `name` tells which.
 bool keep_in_current_folder(const std::string& stem, std::string_view png, std::string& name, std::string& why);
 
-// The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (nullptr otherwise): the
-// image, in the form PLOTFRAME_PNG_VIEW asks for, is written at CloseGraph, or when the program
-// ends with the chart open.
-std::unique_ptr<ChartDriver> open_png_driver(const ChartRequest& request);
+// The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (otherwise no driver,
+// and the reason that it needs PLOTFRAME_PNG): the image, in the form PLOTFRAME_PNG_VIEW asks
+// for, is written at CloseGraph, or when the program ends with the chart open.
+ChartOpening open_png_driver(const ChartRequest& request);

@@ -337,8 +337,8 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
             continue;  // drawing talks to the server, which may have sent events meanwhile
         }
 
-        // Then sleep until the display or the watched source has something, a signal comes (also one
-        // that came before the sleep: the wake-up holds it), or the time is up. SDL's queue is
+        // Then sleep until the display or the watched source has something, a signal comes (also
+        // one that came before the sleep: the wake-up holds it), or the time is up. SDL's queue is
         // empty now; what is left in the client library's queue is pumped first, as its socket no
         // longer shows it.
         const DisplaySocket& display = sdl_->display;
@@ -351,8 +351,7 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
         }
         const WaitSource sources[] = {watch, display.source, wake_up_source()};  // none is skipped
         const WaitResult result = wait_for_sources(sources, sleep_ms);
-        if (result.broken_by_signal) return ChartEvent::timeout;  // a signal: let the caller look
-        if (result.ready(2)) return ChartEvent::timeout;  // the same, for the caller to clear
+        if (result.broken_by_signal || result.ready(2)) return ChartEvent::signal;  // the caller looks, and clears it
         if (result.ready(0)) return ChartEvent::input_ready;
     }
 }

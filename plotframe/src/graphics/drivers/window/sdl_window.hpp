@@ -2,7 +2,7 @@
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
-//         while (window->wait(standard_input_source(), -1) == ChartEvent::timeout) check_interrupt();
+//         while (window->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
 // The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
 // scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
 // chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
@@ -10,7 +10,7 @@
 // shows exactly that picture, the view of chart_view.hpp.
 // A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
-// one that came just before it (wait() returns timeout).
+// one that came just before it (wait() returns ChartEvent::signal).
 // On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
 // D-Bus session bus.
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,

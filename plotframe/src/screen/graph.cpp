@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/escaped_text.hpp"
 #include "console/console.hpp"
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_drivers.hpp"
@@ -35,22 +36,22 @@ std::unique_ptr<ChartDriver> open_chart_driver() {
     if (forced == nullptr || *forced == '\0') {
         for (const ChartDriverChoice& choice : chart_drivers())
             if (choice.in_turn)
-                if (auto driver = choice.open(request)) return driver;
+                if (ChartOpening opening = choice.open(request); opening.driver) return std::move(opening.driver);
         return nullptr;
     }
     std::string accepted;
     for (const ChartDriverChoice& choice : chart_drivers()) {
-        if (choice.name == nullptr) continue;
-        if (std::string_view(forced) == choice.name) {
-            const char* png = std::getenv("PLOTFRAME_PNG");
-            if (std::string_view(forced) == "png" && (png == nullptr || *png == '\0'))
-                end_on_bad_setting("PLOTFRAME_DRIVER=png needs PLOTFRAME_PNG, the file to write the chart to");
-            return choice.open(request);
+        if (!choice.by_name) continue;
+        if (forced == choice.name) {
+            ChartOpening opening = choice.open(request);
+            if (!opening.driver && !opening.why_not.empty())
+                end_on_bad_setting("PLOTFRAME_DRIVER=" + std::string(forced) + " " + opening.why_not);
+            return std::move(opening.driver);
         }
         accepted += accepted.empty() ? "" : ", ";
         accepted += choice.name;
     }
-    end_on_bad_setting("PLOTFRAME_DRIVER=" + std::string(forced) + " is not a chart driver; it may be one of " + accepted);
+    end_on_bad_setting("PLOTFRAME_DRIVER=" + escaped_text(forced) + " is not a chart driver; it may be one of " + accepted);
 }
 
 void report_lost_chart(const std::string& why) {
@@ -80,6 +81,7 @@ InputWait wait_with_chart(bool input_open) {
         switch (chart->wait(input_open ? standard_input_source() : WaitSource::none, -1)) {
             case ChartEvent::input_ready: return InputWait::readable;
             case ChartEvent::enter: return InputWait::line_end;
+            case ChartEvent::signal:
             case ChartEvent::timeout: break;
         }
     }

@@ -1,7 +1,7 @@
-// canvas_driver.hpp — the chart on the page's <canvas>: the browser build's one chart driver.
+// canvas_chart_driver.hpp — the chart on the page's <canvas>: the browser build's one chart driver.
 //
 // Usage:  std::unique_ptr<ChartDriver> driver = open_canvas_driver({"freqchar", canvas});
-//         driver->show();  while (driver->wait(STDIN_FILENO, 20) == ChartEvent::timeout) ...
+//         driver->show();  while (driver->wait(standard_input_source(), 20) == ChartEvent::timeout) ...
 // show() puts the 640 × 200 canvas on the page (the page shows it at 4:3, pixels kept crisp); a
 // click on the chart, or Enter while the chart has the focus, ends the wait for Enter, and so
 // does Enter typed in the terminal, which reaches the program as input. While the chart is open

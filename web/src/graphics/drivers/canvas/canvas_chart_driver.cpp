@@ -1,7 +1,7 @@
-// canvas_driver.cpp — the chart on the page: the canvas as RGBA pixels for the page's <canvas>,
+// canvas_chart_driver.cpp — the chart on the page: the canvas as RGBA pixels for the page's <canvas>,
 // and a wait that suspends the program until the page has input, a click on the chart, or the
 // time is up.
-#include "graphics/drivers/canvas_driver.hpp"
+#include "graphics/drivers/canvas/canvas_chart_driver.hpp"
 
 #include <emscripten.h>
 
@@ -68,7 +68,7 @@ public:
             if (watch != WaitSource::none) {
                 switch (wait_for_input(0)) {
                     case InputReadiness::ready: return ChartEvent::input_ready;
-                    case InputReadiness::interrupted: return ChartEvent::timeout;  // the caller looks at its flags
+                    case InputReadiness::interrupted: return ChartEvent::signal;  // the caller looks at its flags
                     case InputReadiness::timeout: break;
                 }
             }
