@@ -12,17 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
 #include "windows_run.hpp"
 
 namespace {
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // A step of the typing: "?text" waits until a row of the screen shows text, "-text" until none
 // does, "@Key" presses a key by its tmux name, anything else is typed as characters.
 struct TypingCase {
@@ -102,7 +98,7 @@ protected:
             },
             std::chrono::seconds(10));
         EXPECT_TRUE(ended) << label << " did not end";
-        chart = file_bytes(png);
+        chart = file_text(png);
         return rows;
     }
 };

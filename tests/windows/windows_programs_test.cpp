@@ -3,20 +3,23 @@
 // output, standard error and status for the dialogues, the run-time errors, --help, --version,
 // a bad option and the settings refused; a chart file through a path with Cyrillic letters, one
 // that cannot be written, one that is replaced; Ctrl-C at a prompt. The .exe files need no DLL
-// but Windows' own.
+// but Windows' own, and the zip holds every program of the list (programs.tsv).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <algorithm>
-#include <cctype>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "windows_run.hpp"
@@ -24,11 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string file_bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class WindowsBuild : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,9 +73,9 @@ TEST_P(WindowsChart, canvas_and_view_are_the_linux_bytes_with_the_same_output_an
         const RunResult windows = run_windows(GetParam().program, GetParam().input,
                                               {.environment = {{"PLOTFRAME_PNG", windows_png}, {"PLOTFRAME_PNG_VIEW", view}}});
         expect_same_run(linux, windows);
-        const std::string chart = file_bytes(linux_png);
+        const std::string chart = file_text(linux_png);
         ASSERT_GT(chart.size(), 100u) << "no Linux chart";
-        EXPECT_TRUE(file_bytes(windows_png) == chart) << "the Windows chart differs from the Linux chart";
+        EXPECT_TRUE(file_text(windows_png) == chart) << "the Windows chart differs from the Linux chart";
     }
 }
 
@@ -147,7 +145,7 @@ TEST_F(WindowsBuild, a_chart_path_with_cyrillic_letters_gets_the_chart) {
     const RunResult linux = run_linux("mikhailov", "1 2 3 1\n\n", {.environment = {{"PLOTFRAME_PNG", linux_png}}});
     const RunResult windows = run_windows("mikhailov", "1 2 3 1\n\n", {.environment = {{"PLOTFRAME_PNG", windows_png}}});
     expect_same_run(linux, windows);
-    EXPECT_TRUE(file_bytes(windows_png) == file_bytes(linux_png)) << "no chart, or another, at " << windows_png;
+    EXPECT_TRUE(file_text(windows_png) == file_text(linux_png)) << "no chart, or another, at " << windows_png;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a draft was left";
 }
 
@@ -183,7 +181,7 @@ TEST_F(WindowsBuild, an_existing_chart_is_replaced_whole_and_nothing_else_is_lef
     run_linux("transient", "", {.environment = {{"PLOTFRAME_PNG", linux_png}}});
     const RunResult windows = run_windows("transient", "", {.environment = {{"PLOTFRAME_PNG", png}}});
     EXPECT_EQ(windows.status, 0) << windows.err;
-    EXPECT_TRUE(file_bytes(png) == file_bytes(linux_png));
+    EXPECT_TRUE(file_text(png) == file_text(linux_png));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a draft was left";
 }
 
@@ -207,14 +205,29 @@ TEST_F(WindowsBuild, ctrl_c_at_a_prompt_prints_the_notice_and_ends_with_255) {
     }
 }
 
+std::vector<std::string> listed_programs() {
+    std::vector<std::string> names;
+    std::istringstream lines(file_text(PROGRAM_LIST));
+    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find('\t')));
+    return names;
+}
+
+// Standard output of a shell command; false when it did not end with status 0.
+bool command_output(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    return pclose(pipe) == 0;
+}
+
 // What the zip ships needs no DLL beside it: only those every Windows has.
 TEST_F(WindowsBuild, the_programs_import_only_windows_own_dlls) {
     const std::vector<std::string> system_dlls = {"bcrypt.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"};
-    for (const char* program : {"transient", "freqchar", "ampphase", "mikhailov"}) {
-        const std::string dump = temporary_path(std::string(program) + ".imports");
-        const std::string command = "x86_64-w64-mingw32-objdump -p '" + windows_executable(program) + "' > '" + dump + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::ifstream imports(dump);
+    for (const std::string& program : listed_programs()) {
+        std::string dump;
+        ASSERT_TRUE(command_output("x86_64-w64-mingw32-objdump -p '" + windows_executable(program) + "'", dump)) << program;
+        std::istringstream imports(dump);
         int named = 0;
         for (std::string line; std::getline(imports, line);) {
             const auto at = line.find("DLL Name: ");
@@ -226,5 +239,27 @@ TEST_F(WindowsBuild, the_programs_import_only_windows_own_dlls) {
         }
         EXPECT_GT(named, 0) << program;
     }
+}
+
+// Every program of the list, the README as text and the two example charts, in one folder.
+TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_example_charts) {
+    const char* zip = std::getenv("PLOTFRAME_WINDOWS_ZIP");
+    if (zip == nullptr || *zip == '\0') GTEST_SKIP() << "PLOTFRAME_WINDOWS_ZIP does not name the zip";
+    const std::string folder = std::string(PACKAGE_NAME "-") + PACKAGE_VERSION + "/";
+    std::set<std::string> expected = {folder + "README.txt", folder + "docs/freqchar-example.png",
+                                      folder + "docs/freqchar-example-view.png"};
+    for (const std::string& program : listed_programs()) expected.insert(folder + program + ".exe");
+    std::string listing;
+    ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(zip) + "'", listing));
+    std::set<std::string> held;
+    std::istringstream names(listing);
+    for (std::string name; std::getline(names, name);) held.insert(name);
+    EXPECT_EQ(held, expected);
+    std::string readme;
+    ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "README.txt'", readme));
+    EXPECT_TRUE(readme == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.txt is not the README";
+    std::string program;
+    ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "mikhailov.exe'", program));
+    EXPECT_TRUE(program == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
 }
 }  // namespace

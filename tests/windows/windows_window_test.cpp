@@ -20,6 +20,7 @@
 
 #include "eventually.hpp"
 #include "png_image.hpp"
+#include "files.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "windows_run.hpp"
@@ -29,11 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int view_width = 1280, view_height = 960;
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The pixels of the drawing area that differ from the view. The window's picture holds the frame
 // wine draws around the area (no window manager: the window is not managed): borders of one
@@ -187,7 +183,7 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_and_the_wait_g
     const std::string name = saved[0].filename().string();
     EXPECT_TRUE(name.starts_with(program() + "-") && name.ends_with(".png")) << name;
     EXPECT_EQ(run_->err(), "Chart saved to " + name + " (1280 × 960)\n");
-    EXPECT_TRUE(file_bytes(saved[0]) == file_bytes(view_png_)) << "the snapshot is not the view's bytes";
+    EXPECT_TRUE(file_text(saved[0]) == file_text(view_png_)) << "the snapshot is not the view's bytes";
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }

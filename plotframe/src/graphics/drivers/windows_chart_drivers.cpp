@@ -8,12 +8,16 @@
 
 namespace {
 constexpr ChartDriverChoice table[] = {
-    {"png", open_png_driver, true},                // PLOTFRAME_PNG names a file
-    {"window", open_desktop_window_driver, true},  // the desktop
-    {nullptr, open_terminal_chart_driver, true},   // a console: the best picture it answers to
-    {"kitty", open_kitty_chart_driver, false},     // that picture whatever the console answers
-    {"sixel", open_sixel_chart_driver, false},
-    {"text", open_text_chart_driver, false},
+    // PLOTFRAME_PNG names a file.
+    {.name = "png", .open = open_png_driver, .in_turn = true, .by_name = true},
+    // The desktop.
+    {.name = "window", .open = opening_of<open_desktop_window_driver>, .in_turn = true, .by_name = true},
+    // A console: the best picture it answers to.
+    {.name = "terminal", .open = opening_of<open_terminal_chart_driver>, .in_turn = true, .by_name = false},
+    // That picture, whatever the console answers.
+    {.name = "kitty", .open = opening_of<open_kitty_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "sixel", .open = opening_of<open_sixel_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "text", .open = opening_of<open_text_chart_driver>, .in_turn = false, .by_name = true},
 };
 }  // namespace
 

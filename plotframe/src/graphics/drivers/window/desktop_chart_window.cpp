@@ -52,7 +52,7 @@ public:
                     std::fprintf(stderr, "%s\n", save_snapshot(canvas_, title_, keep_in_current_folder).message.c_str());
                     break;  // the wait goes on
                 case WindowEvent::source_ready: return ChartEvent::input_ready;
-                case WindowEvent::woken:
+                case WindowEvent::woken: return ChartEvent::signal;
                 case WindowEvent::timeout: return ChartEvent::timeout;
             }
         }
