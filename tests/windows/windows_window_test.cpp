@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -171,19 +173,33 @@ TEST_P(WindowsWindow, a_waiting_window_does_not_wake_and_enter_still_ends_it) {
     expect_a_normal_end_soon();
 }
 
-TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_and_the_wait_goes_on) {
+// A snapshot never replaces a file: with the names of this second and the next two taken, it
+// is the -2 of one of them, and they keep what they held.
+TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_of_its_name_and_the_wait_goes_on) {
     expect_the_view_shown();
+    std::set<std::string> planted;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now; second < now + 3; ++second) {
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", std::localtime(&second));
+        planted.insert(program() + stamp);
+        std::ofstream(folder_ / (program() + stamp + ".png"), std::ios::binary) << "planted";
+    }
     ASSERT_TRUE(press("ctrl+s"));
     ASSERT_TRUE(eventually([&] { return run_->err().find("Chart saved to ") != std::string::npos; }, 5000))
         << "standard error:\n" << run_->err();
     EXPECT_TRUE(run_->running()) << "the wait did not go on";
-    std::vector<fs::path> saved;
-    for (const auto& entry : fs::directory_iterator(folder_)) saved.push_back(entry.path());
-    ASSERT_EQ(saved.size(), 1u) << "one file, and no draft";
-    const std::string name = saved[0].filename().string();
-    EXPECT_TRUE(name.starts_with(program() + "-") && name.ends_with(".png")) << name;
+    std::vector<std::string> saved;
+    for (const std::string& name : names_in(folder_)) {
+        const std::string stem = name.substr(0, name.size() - 4);
+        if (planted.count(stem)) EXPECT_EQ(file_text(folder_ / name), "planted") << name << " was replaced";
+        else saved.push_back(name);
+    }
+    ASSERT_EQ(saved.size(), 1u) << "one new file, and no draft";
+    const std::string name = saved[0];
+    EXPECT_TRUE(name.ends_with("-2.png") && planted.count(name.substr(0, name.size() - 6))) << name;
     EXPECT_EQ(run_->err(), "Chart saved to " + name + " (1280 × 960)\n");
-    EXPECT_TRUE(file_text(saved[0]) == file_text(view_png_)) << "the snapshot is not the view's bytes";
+    EXPECT_TRUE(file_text(folder_ / name) == file_text(view_png_)) << "the snapshot is not the view's bytes";
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }

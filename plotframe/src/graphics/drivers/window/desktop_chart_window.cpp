@@ -2,12 +2,11 @@
 // what Enter, the close button and Ctrl+S do.
 #include "graphics/drivers/window/desktop_chart_window.hpp"
 
-#include <cstdio>
-
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "platform/console_io.hpp"
 #include "platform/desktop_window.hpp"
 
 void paint_chart_view(const Canvas& canvas, int width, int height, std::vector<std::uint32_t>& pixels) {
@@ -49,7 +48,8 @@ public:
                 case WindowEvent::enter:
                 case WindowEvent::close: return ChartEvent::enter;
                 case WindowEvent::save:
-                    std::fprintf(stderr, "%s\n", save_snapshot(canvas_, title_, keep_in_current_folder).message.c_str());
+                    // Through the console's own writing, which a console shows in UTF-16 ("×").
+                    write_standard_error(save_snapshot(canvas_, title_, keep_in_current_folder).message + "\n");
                     break;  // the wait goes on
                 case WindowEvent::source_ready: return ChartEvent::input_ready;
                 case WindowEvent::woken: return ChartEvent::signal;
