@@ -6,6 +6,7 @@
 // wine keeps its desktop per prefix, on the display the prefix was started on: the suite starts
 // the prefix afresh on its X server, with its size, and again without a display after it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,6 +164,18 @@ TEST_P(WindowsWindow, close_request_ends_the_wait_like_enter) {
     expect_a_normal_end_soon();
 }
 
+// The end of the input (the pipe closed) leaves the window waiting: only Enter or the close
+// button ends it, as on Linux.
+TEST_P(WindowsWindow, the_end_of_input_does_not_end_the_wait) {
+    expect_the_view_shown();
+    run_->close_input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(run_->running()) << "the end of input ended the wait";
+    EXPECT_TRUE(x_->window_exists(program()));
+    ASSERT_TRUE(press("Return"));
+    expect_a_normal_end_soon();
+}
+
 // No time limit in the wait: 3 s of waiting cost no wake-up (once a second would be 3).
 TEST_P(WindowsWindow, a_waiting_window_does_not_wake_and_enter_still_ends_it) {
     expect_the_view_shown();
@@ -171,6 +184,20 @@ TEST_P(WindowsWindow, a_waiting_window_does_not_wake_and_enter_still_ends_it) {
     EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
+}
+
+// Ctrl-C (a console's control event; wine makes one of SIGINT) ends the wait at once: "^C",
+// status 255.
+TEST_P(WindowsWindow, ctrl_c_ends_a_waiting_window_at_once_with_255) {
+    expect_the_view_shown();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run_->send(SIGINT));
+    const ProgramEnd end = run_->wait_for_exit(5000);
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    run_->read_to_end(2000);
+    EXPECT_TRUE(run_->out().ends_with("^C\r\n")) << run_->out();
 }
 
 // A snapshot never replaces a file: with the names of this second and the next two taken, it
