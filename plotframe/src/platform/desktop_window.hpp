@@ -13,7 +13,8 @@
 // pixels on a screen set to 150 %), smaller where the screen is smaller, keeping its shape.
 // A wait sleeps on the window's messages, the watched source and the wake-up together (no time
 // limit: it does not wake until one of them has something).
-// Errors: open() returns nullptr when no window can be made (no desktop).
+// Errors: open() returns nullptr when no window can be made, or none would be seen (no desktop,
+// or the hidden one of a service or a session over SSH).
 // Limits: one window per process, used from the thread that opened it.
 #pragma once
 

@@ -97,10 +97,22 @@ SIZE outer_size(int width, int height, DWORD style) {
     AdjustWindowRectEx(&outer, style, FALSE, 0);
     return {outer.right - outer.left, outer.bottom - outer.top};
 }
+
+
+// A desktop someone sees: not the hidden window station of a service or of a session over SSH,
+// where a window would open unseen (the chart then goes to the terminal, as on Linux without a
+// display).
+bool desktop_is_visible() {
+    USEROBJECTFLAGS flags{};
+    HWINSTA station = GetProcessWindowStation();
+    if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) return true;
+    return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
 }  // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, int width, int height,
                                                    WindowPainter paint, const void* context) {
+    if (!desktop_is_visible()) return nullptr;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
