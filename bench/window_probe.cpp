@@ -2,10 +2,15 @@
 // costs afterwards: an X client that starts the program on the display named by DISPLAY and
 // watches the screen for the chart's colours.
 //
-// Usage:  DISPLAY=:5 window_probe [--wait seconds] program [dialogue]
+// Usage:  DISPLAY=:5 window_probe [--wait seconds] [--in-window id] program [dialogue]
+// With --in-window the program's window is shown inside that X window, a nested Wayland
+// compositor's output (weston's x11 backend): the probe watches it instead of the windows that
+// are mapped, and starts the program without DISPLAY, so that it takes the compositor that
+// WAYLAND_DISPLAY names.
 // Prints one line:
 //   mapped_ms=… first_frame_ms=… threads=… [wakeups_per_s=…] status=…
-// mapped_ms is the time from fork() to the program's window being mapped, first_frame_ms to the
+// mapped_ms is the time from fork() to the program's window being mapped (-1 with --in-window),
+// first_frame_ms to the
 // arrival of the first picture of that window that shows the chart's colours (light cyan
 // background, light magenta frame, red curves and titles; the pictures are taken one after
 // the other, each a few milliseconds, so this is at most that much late); threads is the program's thread count at that moment.
@@ -182,13 +187,15 @@ int wait_for_end(pid_t pid, int timeout_ms) {
 
 int main(int argc, char** argv) {
     int wait_seconds = 0;
+    Window output = 0;  // a nested compositor's window; 0: none
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--wait") == 0) {
-        wait_seconds = std::atoi(argv[2]);
-        first = 3;
+    for (; first + 1 < argc; first += 2) {
+        if (std::strcmp(argv[first], "--wait") == 0) wait_seconds = std::atoi(argv[first + 1]);
+        else if (std::strcmp(argv[first], "--in-window") == 0) output = std::strtoul(argv[first + 1], nullptr, 0);
+        else break;
     }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: window_probe [--wait seconds] program [dialogue]\n");
+        std::fprintf(stderr, "usage: window_probe [--wait seconds] [--in-window id] program [dialogue]\n");
         return 2;
     }
     const char* program = argv[first];
@@ -214,6 +221,7 @@ int main(int argc, char** argv) {
         close(input[1]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        if (output != 0) unsetenv("DISPLAY");
         execl(program, program, static_cast<char*>(nullptr));
         std::perror(program);
         _exit(127);
@@ -226,13 +234,13 @@ int main(int argc, char** argv) {
 
     // The program's window: the first top-level window mapped, the last one should SDL replace it.
     Picture picture(display);
-    Window window = 0;
+    Window window = output;
     double mapped_ms = -1, first_frame_ms = -1;
     while (milliseconds_since(start) < 10000) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display)) {
+            if (output == 0 && event.type == MapNotify && event.xmap.event == DefaultRootWindow(display)) {
                 window = event.xmap.window;
                 if (mapped_ms < 0) mapped_ms = milliseconds_since(start);
             }

@@ -29,8 +29,11 @@ std::vector<ListedProgram> listed_programs() {
     std::vector<ListedProgram> programs;
     std::istringstream lines(file_text(PROGRAM_LIST));
     for (std::string line; std::getline(lines, line);) {
+        // The name, a tab, the purpose, a tab, what its dialogue reads (the page's; not checked here).
         const std::size_t tab = line.find('\t');
-        programs.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+        const std::size_t reads_tab = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+        programs.push_back({line.substr(0, tab),
+                            tab == std::string::npos ? "" : line.substr(tab + 1, reads_tab - tab - 1)});
     }
     return programs;
 }

@@ -29,6 +29,7 @@
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
+#include "wayland_session.hpp"
 #include "x_display.hpp"
 
 namespace fs = std::filesystem;
@@ -415,6 +416,282 @@ TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(program_cases),
                          [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+
+// --- The same window on Wayland: each test its own weston, nested on its own Xvfb ------------
+
+// The part of a screenshot that lies in the area.
+Screenshot cropped(const Screenshot& shot, const WindowArea& area) {
+    Screenshot result;
+    if (!shot.ok || area.x < 0 || area.y < 0 || area.x + area.width > shot.width || area.y + area.height > shot.height) {
+        result.why = shot.ok ? "the window lies partly outside the output" : shot.why;
+        return result;
+    }
+    result.ok = true;
+    result.width = area.width;
+    result.height = area.height;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) result.pixels.push_back(shot.at(area.x + x, area.y + y));
+    return result;
+}
+
+// The pixels of the window that differ from the view, a 1280 × 960 PNG.
+long differing_from_the_view(const Screenshot& window, const PngImage& view) {
+    if (!window.ok || window.width != view.width || window.height != view.height) return -1;
+    long differing = 0;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+            differing += window.at(x, y) != standard_palette[std::size_t(view.at(x, y) & 15)];
+    return differing;
+}
+
+// The close button in the title bar above the window's surface: the cluster of pixels that
+// stand out from the bar (the cross) in the bar's last 48 columns, where its last button lies
+// (the decorations are as wide as the surface); its centre, or nullopt while the bar shows
+// none there (not drawn yet, or drawn for another width). The bar's own colour is taken from
+// its left part, which holds neither title nor button.
+std::optional<std::pair<int, int>> close_button(const Screenshot& output, const WindowArea& window) {
+    const int top = std::max(0, window.y - 40), right = std::min(output.width, window.x + window.width);
+    if (!output.ok || window.y < 3 || right <= window.x + 48) return std::nullopt;
+    auto brightness = [](const Rgb& c) { return int(c[0]) + c[1] + c[2]; };
+    const int bar = brightness(output.at(window.x + window.width / 8, window.y - 3));
+    auto stands_out = [&](const Rgb& c) { return std::abs(brightness(c) - bar) > 120; };
+    int x_left = right, x_right = -1, y_top = window.y, y_bottom = top;
+    for (int x = right - 48; x < right; ++x) {
+        for (int y = top; y < window.y; ++y) {
+            if (!stands_out(output.at(x, y))) continue;
+            x_left = std::min(x_left, x);
+            x_right = std::max(x_right, x);
+            y_top = std::min(y_top, y);
+            y_bottom = std::max(y_bottom, y);
+        }
+    }
+    if (x_right < 0) return std::nullopt;
+    return std::pair{(x_left + x_right) / 2, (y_top + y_bottom) / 2};
+}
+
+class WaylandWindow : public testing::TestWithParam<ProgramCase> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"})
+            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+        const fs::path test_folder = fs::path(temporary_path("view.png")).parent_path();
+        folder_ = test_folder / "current-folder";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+
+        // The reference: the same run headless, written as the 1280 × 960 view.
+        view_png_ = (test_folder / "view.png").string();
+        RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n",
+                                         {{"PLOTFRAME_PNG", view_png_}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
+        ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
+        view_ = read_png(view_png_);
+        ASSERT_TRUE(view_.ok) << view_.why;
+        ASSERT_EQ(view_.width, 1280);
+        ASSERT_EQ(view_.height, 960);
+        ASSERT_GT(view_.count(red), 0);
+        const std::string canvas_png = (test_folder / "canvas.png").string();
+        headless = run_program(program(), std::string(GetParam().dialogue) + "\n", {{"PLOTFRAME_PNG", canvas_png}});
+        ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
+        canvas_ = read_png(canvas_png);
+        ASSERT_TRUE(canvas_.ok) << canvas_.why;
+
+        session_.emplace(WaylandSession::start(WaylandSession::Kind::nested));
+        ASSERT_TRUE(session_->ok()) << session_->why();
+        Environment environment = session_->environment();
+        const char* asan = std::getenv("ASAN_OPTIONS");  // as in ProgramWindow
+        environment["ASAN_OPTIONS"] = (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+        run_.emplace(program(), ProgramStart{.environment = environment, .folder = folder_.string()});
+        ASSERT_TRUE(run_->started()) << run_->err();
+        run_->write_input(GetParam().dialogue);
+    }
+
+    std::string program() const { return GetParam().program; }
+
+    // Waits for the window to be mapped and to show the view, at 1280 × 960, pixel for pixel;
+    // where it lies on the output.
+    std::optional<WindowArea> see_the_view() {
+        std::optional<WindowArea> area = session_->wait_for_window(program(), 8000);
+        EXPECT_TRUE(area) << "no window; standard error:\n" << run_->err();
+        if (!area) return std::nullopt;
+        EXPECT_EQ(area->width, 1280);
+        EXPECT_EQ(area->height, 960);
+        long differing = -1;
+        if (!eventually([&] { return (differing = differing_from_the_view(cropped(session_->screenshot(), *area), view_)) == 0; },
+                        4000)) {
+            ADD_FAILURE() << differing << " window pixels differ from the view";
+            return std::nullopt;
+        }
+        return area;
+    }
+
+    // Enter typed with weston's X window focused, the compositor giving it to the window.
+    void press_enter() {
+        ASSERT_TRUE(session_->focus());
+        ASSERT_TRUE(session_->type_keys("Return"));
+    }
+
+    void expect_a_normal_end_with_nothing_on_standard_error() {
+        if (GetParam().waits_for_a_key_after_the_chart) {
+            EXPECT_TRUE(run_->read_until("eps=", 5000)) << "no data report after the chart";
+            run_->close_input();
+        }
+        EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+        EXPECT_EQ(run_->err(), "");
+    }
+
+    fs::path folder_;
+    std::string view_png_;
+    PngImage view_, canvas_;
+    std::optional<WaylandSession> session_;
+    std::optional<RunningProgram> run_;
+};
+
+// Resized by dragging the window's lower right corner 280 pixels left and 360 up: a shape
+// wider than 4:3, so the picture gets bars left and right.
+TEST_P(WaylandWindow, shows_the_view_at_1280_by_960_letterboxed_when_resized_and_ends_at_enter) {
+    const std::optional<WindowArea> area = see_the_view();
+    ASSERT_TRUE(area);
+
+    const int corner_x = area->x + area->width + 4, corner_y = area->y + area->height + 4;  // in the border
+    ASSERT_TRUE(session_->drag(corner_x, corner_y, corner_x - 280, corner_y - 360));
+    ASSERT_TRUE(session_->park_pointer());  // its resize cursor off the picture
+    std::optional<WindowArea> resized;
+    ASSERT_TRUE(eventually(
+        [&] {
+            resized = session_->wait_for_window(program(), 0);
+            return resized && resized->width == 1000 && resized->height == 600;
+        },
+        4000))
+        << "the window is " << (resized ? std::to_string(resized->width) + " x " + std::to_string(resized->height) : "gone");
+    Comparison last;
+    EXPECT_TRUE(eventually(
+        [&] {
+            const Screenshot window = cropped(session_->screenshot(), *resized);
+            if (!window.ok) return false;
+            last = compare(window, canvas_);
+            return last.mismatches == 0;
+        },
+        4000))
+        << last.mismatches << " mismatches, first:\n" << last.first;
+    press_enter();
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
+TEST_P(WaylandWindow, the_close_button_ends_the_wait_like_enter) {
+    const std::optional<WindowArea> area = see_the_view();
+    ASSERT_TRUE(area);
+    // The decorations may come a frame after the surface, and be drawn again: the button where
+    // two screenshots in a row show it.
+    std::optional<std::pair<int, int>> button;
+    std::pair<int, int> before{-1, -1};
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (button) before = *button;
+            button = close_button(session_->screenshot(), *area);
+            return button && *button == before;
+        },
+        3000))
+        << "no close button above the window";
+    EXPECT_LT(button->second, area->y);
+    ASSERT_TRUE(session_->click(button->first, button->second));
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
+TEST_P(WaylandWindow, ctrl_s_saves_the_view) {
+    ASSERT_TRUE(see_the_view());
+    ASSERT_TRUE(session_->focus());
+    ASSERT_TRUE(session_->type_keys("ctrl+s"));
+    const std::regex saved("^Chart saved to ([^\n]*) \\(1280 × 960\\)\n$");
+    std::smatch name;
+    std::string err;
+    EXPECT_TRUE(eventually([&] { return std::regex_match(err = run_->err(), name, saved); }, 5000))
+        << "standard error:\n" << err;
+    ASSERT_TRUE(name.size() == 2);
+    std::ifstream view_file(view_png_, std::ios::binary), saved_file(folder_ / name[1].str(), std::ios::binary);
+    const std::string view_bytes{std::istreambuf_iterator<char>(view_file), std::istreambuf_iterator<char>()};
+    const std::string saved_bytes{std::istreambuf_iterator<char>(saved_file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(saved_bytes == view_bytes) << "the snapshot differs from PLOTFRAME_PNG_VIEW=4:3's file";
+    ASSERT_TRUE(session_->type_keys("Return"));
+    if (GetParam().waits_for_a_key_after_the_chart) {
+        EXPECT_TRUE(run_->read_until("eps=", 5000));
+        run_->close_input();
+    }
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+}
+
+// As on X11: the waiting chart sleeps in at most two threads (the program's and none of a GPU
+// driver's pool), does not wake to look, and Enter still ends the wait at once.
+TEST_P(WaylandWindow, a_waiting_chart_sleeps_in_at_most_two_threads_and_enter_wakes_it_at_once) {
+    ASSERT_TRUE(see_the_view());
+    ASSERT_TRUE(session_->focus());
+    EXPECT_LE(threads_of(run_->pid()), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
+    const long before = context_switches(run_->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
+
+    ASSERT_TRUE(session_->type_keys("Return"));
+    const auto typed = Clock::now();
+    if (GetParam().waits_for_a_key_after_the_chart)
+        EXPECT_TRUE(run_->read_until("eps=", 2000)) << "no data report after Enter";
+    else
+        EXPECT_TRUE(run_->wait_for_exit(2000).ended) << "still running after Enter";
+    EXPECT_LT(Clock::now() - typed, std::chrono::milliseconds(300)) << "Enter was taken late";
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
+// The compositor going away while the chart waits (it crashed, the session ended) takes the
+// window with it: the wait for Enter ends as at the close button, and the program goes on
+// (transient to its report), nothing said but its own.
+TEST_P(WaylandWindow, losing_the_compositor_ends_the_wait_like_the_close_button) {
+    ASSERT_TRUE(see_the_view());
+    session_->stop();
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
+const ProgramCase wayland_cases[] = {program_cases[0], program_cases[3]};  // with the report; with a dialogue
+
+INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
+                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+
+// With both an X display and a Wayland compositor, the window opens on X11 (where it shows its
+// first frame several times sooner, bench/window-run): an X window of the program's, nothing
+// in the compositor.
+TEST(WaylandBesideX11, the_window_opens_on_x11) {
+    for (const char* tool : {"Xvfb", "xdotool", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = session.x_display_name();
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    std::string found;
+    EXPECT_EQ(run_x_tool(session.x_display_name(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"},
+                         found, 8000),
+              0)
+        << "no X window; standard error:\n" << run.err();
+    EXPECT_FALSE(session.wait_for_window("ampphase", 0)) << "a window in the compositor";
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
+}
+
+// A compositor without a seat (no keyboard, no pointer: weston's headless backend) has no way
+// to press Enter in a window: the program takes it as no display, as it does a display that
+// does not answer, in its own words and nothing else.
+TEST(WaylandWithoutSeat, only_the_program_speaks_graphics_hardware_not_detected) {
+    if (!installed("weston")) GTEST_SKIP() << "weston is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::headless);
+    ASSERT_TRUE(session.ok()) << session.why();
+    for (const char* program : {"transient", "ampphase"}) {
+        SCOPED_TRACE(program);
+        RunResult run = run_program(program, "\n", session.environment(), 10);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "Graphics hardware not detected\r\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
 
 // A display number no server has (none of its lock file and socket is there).
 std::string display_without_a_server() {

@@ -3,12 +3,14 @@
 // opened from disk as well as from any web server.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
-// The programs and what each shows come from the build's programs.tsv (a line each: the name, a
-// tab, the purpose), the terminal's 16 colours from palette.json (written by palette_json from
-// palette.hpp). The modules' factories are the same script for every program when they import
-// the same functions; the page then holds it once.
-// Errors: a missing input, a list without programs, a palette of another form, or inlined text
-// that would end its <script> early: a message and exit status 1.
+// The programs, what each shows and the numbers its dialogue reads come from the build's
+// programs.tsv (a line each: the name, a tab, the purpose, a tab, the answers it reads as a CMake
+// list, see the top-level CMakeLists.txt), the terminal's 16 colours from palette.json (written
+// by palette_json from palette.hpp). The modules' factories are the same script for every
+// program when they import the same functions; the page then holds it once.
+// Errors: a missing input, a list without programs, a program whose numbers share a name, a
+// palette of another form, or inlined text that would end its <script> early: a message and exit
+// status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -38,11 +40,27 @@ function inlined(what, text) {
   return text;
 }
 
-// "transient<TAB>step response ...": the name and what the program shows.
+// What a program's dialogue reads, for the explore fields: "A0 A1 A2 A3;-;..." is a group of four
+// named numbers, an answer that is not explored, and the same again; nothing (null) for a
+// program with a fixed system.
+function dialogueRead(answers) {
+  if (answers === '') return null;
+  const items = answers.split(';');
+  const repeats = items[items.length - 1] === '...';
+  if (repeats) items.pop();
+  const groups = items.map((item) => (item === '-' ? [] : item.split(' ')));
+  const names = groups.flat();
+  if (new Set(names).size !== names.length) fail(`${programsPath}: "${answers}" names a number twice`);
+  return { groups, repeats };
+}
+
+// "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...": the name, what the program shows, and
+// what it reads.
 const programs = read(programsPath).split('\n').filter((line) => line !== '').map((line) => {
-  const [name, purpose] = line.split('\t');
-  if (!name || !purpose) fail(`${programsPath}: "${line}" is not a name, a tab and a purpose`);
-  return { name, purpose };
+  const [name, purpose, answers] = line.split('\t');
+  if (!name || !purpose || answers === undefined)
+    fail(`${programsPath}: "${line}" is not a name, a purpose and what it reads, separated by tabs`);
+  return { name, purpose, reads: dialogueRead(answers) };
 });
 if (programs.length === 0) fail(`${programsPath} lists no program`);
 const names = programs.map((program) => program.name);

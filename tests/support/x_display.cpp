@@ -26,12 +26,18 @@ int milliseconds_left(Clock::time_point deadline) {
     return left > 0 ? int(left) : 0;
 }
 
-// The environment of this process with DISPLAY naming the given server.
-std::vector<std::string> environment_for(const std::string& display_name) {
+// The environment of this process with DISPLAY naming the given server, and the variables
+// added ("NAME=value"), each replacing one of the same name.
+std::vector<std::string> environment_for(const std::string& display_name, const std::vector<std::string>& added = {}) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry)
         if (std::strncmp(*entry, "DISPLAY=", 8) != 0) result.emplace_back(*entry);
     result.push_back("DISPLAY=" + display_name);
+    for (const std::string& variable : added) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(result, [&](const std::string& entry) { return entry.compare(0, name.size(), name) == 0; });
+        result.push_back(variable);
+    }
     return result;
 }
 
@@ -288,9 +294,9 @@ bool installed(const std::string& tool) {
 }
 
 int run_x_tool(const std::string& display_name, const std::vector<std::string>& arguments, std::string& output,
-               int time_limit_ms) {
+               int time_limit_ms, const std::vector<std::string>& environment) {
     output.clear();
-    std::vector<std::string> variables = environment_for(display_name);
+    std::vector<std::string> variables = environment_for(display_name, environment);
     std::vector<char*> envp = pointers_to(variables);
     std::vector<std::string> words = arguments;
     std::vector<char*> argv = pointers_to(words);
@@ -404,12 +410,7 @@ void XServer::stop() {
 }
 
 bool XServer::launch(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    std::vector<std::string> variables = environment_for(display_name());
-    for (const std::string& added : environment) {  // replacing a variable of the same name
-        const std::string name = added.substr(0, added.find('=') + 1);
-        std::erase_if(variables, [&](const std::string& entry) { return entry.compare(0, name.size(), name) == 0; });
-        variables.push_back(added);
-    }
+    std::vector<std::string> variables = environment_for(display_name(), environment);
     std::vector<char*> envp = pointers_to(variables);
     std::vector<std::string> words = arguments;
     std::vector<char*> argv = pointers_to(words);

@@ -76,9 +76,9 @@ private:
     std::string why_;
 };
 
-// Runs an X client tool on the given display; its exit status (-1 when it could not run or was
-// killed at the time limit) and standard output.
+// Runs an X client tool on the given display (the variables given added, "NAME=value"); its exit
+// status (-1 when it could not run or was killed at the time limit) and standard output.
 int run_x_tool(const std::string& display_name, const std::vector<std::string>& arguments, std::string& output,
-               int time_limit_ms = 5000);
+               int time_limit_ms = 5000, const std::vector<std::string>& environment = {});
 
 bool installed(const std::string& tool);  // an executable of this name on PATH

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { pipedChart } from '../support/native_run.mjs';
 import { differingPixels } from '../support/png_pixels.mjs';
-import { WebRun, pageUrl, startBrowser } from '../support/web_page.mjs';
+import { WebRun, listedPrograms, pageUrl, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -42,6 +42,31 @@ async function expectNativeChart(web, program, numbers) {
   assert.equal(differingPixels(await web.chartPixels(), expected), 0,
     `pixels of the page's chart that differ from the native chart for ${numbers.join(' ')}`);
 }
+
+// The fields are named as the build's list says what each program reads, in its order ("-" an
+// answer that is not explored, "..." the dialogue again): the page takes them from there, and
+// says beside each what its number is.
+test('the fields are the numbers the build lists for the program, in its order', async () => {
+  const links = {
+    freqchar: '#freqchar?input=2%0A0.5%201.5%202%201%200.3%200.7%201%0A',
+    mikhailov: '#mikhailov?input=1%202%203%204%0A',
+  };
+  const reading = listedPrograms().filter((program) => program.reads !== '');
+  assert.deepEqual(reading.map((program) => program.name), Object.keys(links), 'the programs that read numbers');
+  for (const { name, reads } of reading) {
+    const web = await WebRun.open(browser, pageUrl(links[name]));
+    try {
+      const named = reads.split(/[; ]/).filter((item) => item !== '-' && item !== '...');
+      assert.deepEqual(await web.page.locator('.explore-field label').allTextContents(), named, name);
+      const meanings = await web.page.locator('.explore-meaning').allTextContents();
+      assert.ok(meanings.length === named.length && meanings.every((meaning) => meaning !== ''),
+        `${name}: each field says what its number is (${JSON.stringify(meanings)})`);
+      assert.deepEqual(web.errors, []);
+    } finally {
+      await web.close();
+    }
+  }
+});
 
 describe('mikhailov', () => {
   test('from a link: the fields, an unstable A3, back to the chart, the address, a reload', async () => {

@@ -11,6 +11,7 @@
 // them, as its dialogue reads them (dialogues below). The page computes nothing of the chart:
 // every verdict and every error is the program's own, and a run-time error 106 marks the field
 // on the line the program was reading.
+// Globals it needs: programs (the page's data for each program, from its assembly).
 // Usage:  const explorer = createExplorer({ chart, rerun, clearChart });
 //         explorer.runStarted(name, own); explorer.programWrote(stream, bytes);
 //         explorer.chartShown(rgba, width, height); explorer.programWaits(chartOpen);
@@ -22,28 +23,24 @@
 const createExplorer = (() => {
   'use strict';
 
-  // The numbers each program's dialogue reads, in the order of its prompts: a group is read
-  // between two outputs of the program (the rest of its last line is skipped); a group without
-  // names is a reply that is not explored. A dialogue that repeats starts its groups again.
-  const dialogues = {
+  // The numbers each program's dialogue reads, in the order of its prompts, from the page's data
+  // for each program (its reads, from the build's list): a group is read between two outputs of
+  // the program (the rest of its last line is skipped); a group without names is a reply that is
+  // not explored. A dialogue that repeats starts its groups again. A program without them has a
+  // fixed system.
+  const dialogues = Object.fromEntries(programs.filter((p) => p.reads).map((p) => [p.name, p.reads]));
+
+  // What the numbers mean, beside their fields, and the slider of a number with a few values.
+  const meanings = {
     freqchar: {
-      groups: [['choice'], ['A0', 'A1', 'A2', 'A3', 'B1', 'B2', 'B3']],
-      repeats: false,
-      meanings: {
-        choice: 'the system: 1 closed, 2 open (the title only)',
-        A0: 'of s³ in the denominator', A1: 'of s² in the denominator', A2: 'of s in the denominator',
-        A3: 'the constant term of the denominator',
-        B1: 'of s² in the numerator', B2: 'of s in the numerator', B3: 'the constant term of the numerator',
-      },
-      sliders: { choice: { min: 1, max: 2, step: 1 } },
+      choice: 'the system: 1 closed, 2 open (the title only)',
+      A0: 'of s³ in the denominator', A1: 'of s² in the denominator', A2: 'of s in the denominator',
+      A3: 'the constant term of the denominator',
+      B1: 'of s² in the numerator', B2: 'of s in the numerator', B3: 'the constant term of the numerator',
     },
-    mikhailov: {
-      groups: [['A0', 'A1', 'A2', 'A3'], []],  // then the reply to "again?" after a set that fails
-      repeats: true,
-      meanings: { A0: 'of s³', A1: 'of s²', A2: 'of s', A3: 'the constant term' },
-      sliders: {},
-    },
+    mikhailov: { A0: 'of s³', A1: 'of s²', A2: 'of s', A3: 'the constant term' },
   };
+  const fixedSliders = { freqchar: { choice: { min: 1, max: 2, step: 1 } } };
 
   // What a run-time error means, by its number (the exit status).
   const errorMeanings = {
@@ -190,7 +187,7 @@ const createExplorer = (() => {
         const meaning = document.createElement('span');
         meaning.id = id + '-meaning';
         meaning.className = 'explore-meaning';
-        meaning.textContent = dialogue.meanings[fieldName];
+        meaning.textContent = meanings[name]?.[fieldName] ?? '';
         row.append(label, input, slider, meaning);
         fieldList.append(row);
         const field = { name: fieldName, input, slider, row, decimals: 0 };
@@ -228,7 +225,7 @@ const createExplorer = (() => {
     }
 
     function centreSlider(field) {
-      const fixed = dialogues[program].sliders[field.name];
+      const fixed = fixedSliders[program]?.[field.name];
       const value = Number(field.input.value);
       const range = fixed ? { ...fixed, decimals: 0 } : Number.isFinite(value) ? sliderAround(value) : null;
       field.slider.disabled = !range || field.input.value === '';

@@ -18,11 +18,13 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "graphics/drivers/window/wayland_picture.hpp"
 #include "platform/environment.hpp"
 #include "platform/shared_library.hpp"
 #include "platform/wait.hpp"
@@ -33,10 +35,8 @@ namespace {
 constexpr int logical_width = view_width;   // the canvas fills this 4:3 area; SDL letterboxes it
 constexpr int logical_height = view_height;
 // Longest sleep between event pumps where the display's socket is not known (a driver named in
-// SDL_VIDEODRIVER), and on Wayland, where the socket is watched too but the wait has only been
-// tried on X11: a margin should SDL there need a pump without its socket speaking.
+// SDL_VIDEODRIVER other than x11 and wayland).
 constexpr int event_slice_ms = 10;
-constexpr int wayland_slice_ms = 250;
 
 // SDL is loaded when the first window opens, not linked: linked, it and the 47 libraries it
 // needs (X11, Wayland, sound, D-Bus, ...) would be loaded and relocated at every start, also by
@@ -49,7 +49,11 @@ struct SdlFunctions {
     decltype(&SDL_GetDesktopDisplayMode) GetDesktopDisplayMode;
     decltype(&SDL_CreateWindow) CreateWindow;
     decltype(&SDL_DestroyWindow) DestroyWindow;
+    decltype(&SDL_GetWindowSize) GetWindowSize;
     decltype(&SDL_CreateRenderer) CreateRenderer;
+    decltype(&SDL_CreateSoftwareRenderer) CreateSoftwareRenderer;
+    decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
+    decltype(&SDL_FreeSurface) FreeSurface;
     decltype(&SDL_DestroyRenderer) DestroyRenderer;
     decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize;
     decltype(&SDL_CreateTexture) CreateTexture;
@@ -80,7 +84,11 @@ bool load_sdl() {
                            resolve(library, "SDL_GetDesktopDisplayMode", sdl.GetDesktopDisplayMode) &&
                            resolve(library, "SDL_CreateWindow", sdl.CreateWindow) &&
                            resolve(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
+                           resolve(library, "SDL_GetWindowSize", sdl.GetWindowSize) &&
                            resolve(library, "SDL_CreateRenderer", sdl.CreateRenderer) &&
+                           resolve(library, "SDL_CreateSoftwareRenderer", sdl.CreateSoftwareRenderer) &&
+                           resolve(library, "SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat) &&
+                           resolve(library, "SDL_FreeSurface", sdl.FreeSurface) &&
                            resolve(library, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
                            resolve(library, "SDL_RenderSetLogicalSize", sdl.RenderSetLogicalSize) &&
                            resolve(library, "SDL_CreateTexture", sdl.CreateTexture) &&
@@ -148,7 +156,7 @@ DisplaySocket display_socket(SDL_Window* window) {
             resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_flush", result.wayland_flush)) {
             result.wayland = info.info.wl.display;
             result.source = descriptor_source(get_fd(result.wayland));
-            result.longest_sleep_ms = wayland_slice_ms;
+            result.longest_sleep_ms = -1;
         }
     }
     return result;
@@ -159,14 +167,15 @@ DisplaySocket display_socket(SDL_Window* window) {
 // - SDL connects to the D-Bus session bus at start; without an address libdbus would fork
 //   dbus-launch to start a bus. The window needs nothing from the bus: an address of an unknown
 //   kind makes the connection fail at once. A bus address that is given is used.
-// - Xlib's input method reads the locale's whole compose table at start (some 12 ms, a quarter
-//   of the time to the first frame). Compose sequences only make text, and the window reads keys,
-//   not text: the table read is an empty one.
+// - On X11, Xlib's input method reads the locale's whole compose table at start (some 12 ms, a
+//   quarter of the time to the first frame). Compose sequences only make text, and the window
+//   reads keys, not text: the table read is an empty one. (xkbcommon, which reads it on Wayland,
+//   takes /dev/null for a fault and says so on standard error.)
 class StartEnvironment {
 public:
-    StartEnvironment() {
+    explicit StartEnvironment(bool x11) {
         if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) replace(bus_, "DBUS_SESSION_BUS_ADDRESS", "disabled:");
-        replace(compose_, "XCOMPOSEFILE", "/dev/null");
+        if (x11) replace(compose_, "XCOMPOSEFILE", "/dev/null");
     }
     ~StartEnvironment() {
         give_back(bus_, "DBUS_SESSION_BUS_ADDRESS");
@@ -224,39 +233,101 @@ struct Window::Sdl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     DisplaySocket display;
+    // On Wayland: the renderer draws into this surface in memory, the size of the window, and
+    // the picture goes from there to the compositor.
+    std::unique_ptr<WaylandPicture> wayland;
+    SDL_Surface* target = nullptr;
 
     Sdl() = default;
     Sdl(const Sdl&) = delete;
     Sdl& operator=(const Sdl&) = delete;
     ~Sdl() {
-        if (texture != nullptr) sdl.DestroyTexture(texture);
-        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+        drop_renderer();
+        wayland.reset();
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
         if (display.library != nullptr) unload_library(display.library);
     }
+
+    // The renderer's logical screen and the canvas's texture on a renderer just made.
+    bool prepare_renderer() {
+        if (renderer == nullptr || sdl.RenderSetLogicalSize(renderer, logical_width, logical_height) != 0) return false;
+        texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Canvas::width,
+                                    Canvas::height);
+        if (texture == nullptr) return false;
+        sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        return true;
+    }
+    void drop_renderer() {
+        if (texture != nullptr) sdl.DestroyTexture(texture);
+        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
+        if (target != nullptr) sdl.FreeSurface(target);
+        texture = nullptr;
+        renderer = nullptr;
+        target = nullptr;
+    }
+    // On Wayland, a software renderer on a surface of the window's size now; false when none
+    // can be made.
+    bool renderer_for_window_size() {
+        int width = 0, height = 0;
+        sdl.GetWindowSize(window, &width, &height);
+        if (target != nullptr && target->w == width && target->h == height) return true;
+        drop_renderer();
+        target = sdl.CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+        if (target == nullptr) return false;
+        renderer = sdl.CreateSoftwareRenderer(target);
+        return prepare_renderer();
+    }
 };
+
+namespace {
+
+// The video drivers to try, in order: the desktops the environment names, X11 first. Left to
+// itself SDL would try Wayland after a display that does not answer (libwayland then prints
+// its own complaint about XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere,
+// where nobody would see the chart or press Enter in it. A driver named in SDL_VIDEODRIVER is
+// the one SDL takes whatever the hint says, so it is tried alone.
+std::vector<std::string> video_drivers() {
+    if (const char* named = std::getenv("SDL_VIDEODRIVER")) return {named};
+    std::vector<std::string> drivers;
+    if (std::getenv("DISPLAY") != nullptr) drivers.emplace_back("x11");
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers.emplace_back("wayland");
+    return drivers;
+}
+
+// Whether SDL may start on this driver. A Wayland compositor without a seat is left out, as a
+// display that does not answer: nobody could press Enter there. A compositor that started the
+// program hands it its connection (WAYLAND_SOCKET), once: asking that one first would take it
+// from SDL.
+bool may_start(const std::string& driver) {
+    return driver != "wayland" || std::getenv("WAYLAND_SOCKET") != nullptr || wayland_compositor_has_seat();
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
     // Only a desktop session counts as a display: without one SDL would fall back to drawing
     // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
-    const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!x11 && !wayland && !std::getenv("SDL_VIDEODRIVER")) return nullptr;
-    if (!load_sdl()) return nullptr;
+    const std::vector<std::string> drivers = video_drivers();
+    if (drivers.empty() || !load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
-    // Only the desktops the environment names are tried. Left to itself SDL would try Wayland
-    // after a display that does not answer (libwayland then prints its own complaint about
-    // XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere, where nobody would see
-    // the chart or press Enter in it. A driver named in SDL_VIDEODRIVER overrides this.
-    sdl.SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
 
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
-    if (StartEnvironment start; sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;  // start in that environment
-    // On X11 a 640 × 200 picture needs no GPU: the software renderer draws it into the window's
-    // shared-memory image at once, where an accelerated renderer would first load the OpenGL
-    // driver (with a software GL, LLVM and a pool of threads) and replace the window by one for
-    // OpenGL. Wayland has no software framebuffer in SDL, so there SDL picks the renderer.
+    bool started = false;
+    for (const std::string& driver : drivers) {
+        if (!may_start(driver)) continue;
+        sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        StartEnvironment start(driver == "x11");  // SDL starts in that environment
+        if ((started = sdl.Init(SDL_INIT_VIDEO) == 0)) break;
+    }
+    if (!started) return nullptr;
+    // A 640 × 200 picture needs no GPU: the software renderer draws it at once, where an
+    // accelerated one would first set up OpenGL (with a software GL, LLVM and a pool of threads)
+    // and, on X11, replace the window by one for OpenGL. On X11 it draws into the window's
+    // shared-memory image; on Wayland, where SDL has no such image, into a surface in memory
+    // that goes to the compositor in shared memory (wayland_picture.hpp). (SDL 2 still loads
+    // the GL driver for a Wayland window; it stays unused.)
     const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
     if (video == "x11") {
         sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -269,13 +340,17 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
                                        width, height, SDL_WINDOW_RESIZABLE);
     if (objects->window == nullptr) return nullptr;
     objects->display = display_socket(objects->window);
-    objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
-    if (objects->renderer == nullptr) return nullptr;
-    if (sdl.RenderSetLogicalSize(objects->renderer, logical_width, logical_height) != 0) return nullptr;
-    objects->texture = sdl.CreateTexture(objects->renderer, SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, Canvas::width, Canvas::height);
-    if (objects->texture == nullptr) return nullptr;
-    sdl.SetTextureScaleMode(objects->texture, SDL_ScaleModeNearest);
+    if (video == "wayland") {
+        SDL_SysWMinfo info{};
+        SDL_VERSION(&info.version);
+        if (sdl.GetWindowWMInfo(objects->window, &info) != SDL_TRUE ||
+            !(objects->wayland = WaylandPicture::open(info.info.wl.display, info.info.wl.surface)) ||
+            !objects->renderer_for_window_size())
+            return nullptr;
+    } else {
+        objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
+        if (!objects->prepare_renderer()) return nullptr;
+    }
 
     std::unique_ptr<Window> result(new Window(title, canvas));
     result->sdl_ = std::move(objects);
@@ -287,6 +362,7 @@ Window::Window(const std::string& title, const Canvas& canvas) : title_(title), 
 Window::~Window() = default;
 
 void Window::present() {
+    if (sdl_->wayland && !sdl_->renderer_for_window_size()) return;  // after a resize: the new size
     // Upload: each colour number becomes its palette colour.
     void* pixels;
     int pitch;
@@ -304,6 +380,7 @@ void Window::present() {
     sdl.RenderClear(sdl_->renderer);
     sdl.RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &screen);
     sdl.RenderPresent(sdl_->renderer);
+    if (sdl_->wayland) sdl_->wayland->show(sdl_->target->pixels, sdl_->target->w, sdl_->target->h, sdl_->target->pitch);
 }
 
 ChartEvent Window::wait(WaitSource watch, int timeout_ms) {

@@ -11,14 +11,16 @@
 // A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
 // one that came just before it (wait() returns ChartEvent::signal).
-// On X11 the window is drawn in software, in the one thread of the program, and SDL starts no
-// D-Bus session bus.
+// The window is drawn in software, in the one thread of the program (on Wayland the picture
+// goes to the compositor in shared memory, wayland_picture.hpp), and SDL starts no D-Bus
+// session bus. X11 is tried first where both DISPLAY and WAYLAND_DISPLAY are set.
 // Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
-// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), libSDL2 cannot be loaded, or SDL cannot start video
-// or create the window.
-// Limits: one window per process; SDL's own signal handlers are not installed. On Wayland the
-// wait also wakes every 250 ms (a margin: it has only been tried on X11), and every 10 ms on a
-// driver named in SDL_VIDEODRIVER, whose display socket is not known.
+// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), when a Wayland compositor has no seat (no keyboard to
+// press Enter with), libSDL2 cannot be loaded, or SDL cannot start video or create the window.
+// Limits: one window per process; SDL's own signal handlers are not installed. The wait wakes
+// every 10 ms on a driver named in SDL_VIDEODRIVER other than x11 and wayland, whose display
+// socket is not known. On Wayland SDL 2 loads the GL driver for every window, used or not
+// (some 50 ms with Mesa), and draws the decorations with libdecor where the compositor does not.
 #pragma once
 
 #include <memory>
