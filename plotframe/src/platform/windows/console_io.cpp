@@ -10,7 +10,7 @@
 // Keys come from the console's input records: a typed character as its UTF-8 bytes, Enter as
 // CR, Backspace as 8, Escape as 27, Ctrl-D as 4 and Ctrl-Z as 26, as a terminal in raw mode
 // gives them; keys without a character (arrows, Shift) are dropped. Ctrl-C and Ctrl-Break stay
-// the console's control events (signals.cpp) in every mode.
+// the console's control events (signal_handlers.cpp) in every mode.
 #include "platform/console_io.hpp"
 
 #include <fcntl.h>
@@ -51,11 +51,6 @@ bool open_standard_handles() {
     return true;
 }
 [[maybe_unused]] const bool standard_handles_open = open_standard_handles();
-
-bool is_console(HANDLE handle) {
-    DWORD mode = 0;
-    return GetConsoleMode(handle, &mode) != 0;
-}
 
 // ---- Output ----
 
@@ -239,7 +234,7 @@ void report_lost_output() {
     set_failure_status(1);  // a run-time error's status or an ending signal stays
 }
 
-// The console's input mode found when a key mode was first entered, and the mode entered last.
+// The console's input mode found when a key mode was first entered, for restore_terminal().
 DWORD saved_input_mode = 0;
 bool input_mode_saved = false;
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool is_console(HANDLE handle) {
-    DWORD mode = 0;
-    return GetConsoleMode(handle, &mode) != 0;
-}
-
 enum class InputKind { console, pipe, file };
 
 // A pipe's reads, made by a thread of its own so that a wait can watch for the bytes beside a
@@ -26,7 +21,7 @@ public:
     explicit PipeReader(HANDLE pipe) : pipe_(pipe) {
         asked_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 64 * 1024, run, this, 0, nullptr);
+        CloseHandle(CreateThread(nullptr, 64 * 1024, run, this, 0, nullptr));  // runs to the process's end
     }
 
     // Asks for up to `size` bytes unless a read is under way already.
@@ -71,7 +66,7 @@ private:
     }
 
     HANDLE pipe_;
-    HANDLE asked_ = nullptr, done_ = nullptr, thread_ = nullptr;
+    HANDLE asked_ = nullptr, done_ = nullptr;
     bool reading_ = false;
     bool ended_ = false;
     DWORD wanted_ = 0;
@@ -131,7 +126,6 @@ void take_console_records(StandardInput& input) {
     }
 }
 
-// The console's input mode found when a key mode was first entered, and the mode entered last.
 }  // namespace
 
 InputWatch watch_standard_input() {

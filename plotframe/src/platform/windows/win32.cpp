@@ -45,3 +45,8 @@ int errno_from_win32(DWORD error) {
         default: return EIO;
     }
 }
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}

@@ -1,5 +1,5 @@
 // win32.hpp — what the Windows units share: the system's header, UTF-8 to and from the system's
-// UTF-16, and the C library's error numbers for the system's errors.
+// UTF-16, the C library's error numbers for the system's errors, and what a handle is.
 //
 // Usage:  CreateFileW(wide_from_utf8(path).c_str(), ...);   errno = errno_from_win32(GetLastError());
 // The library's texts and paths are UTF-8 everywhere else; only these units speak UTF-16.
@@ -23,3 +23,5 @@ std::string utf8_from_wide(std::wstring_view wide);
 // ENOENT, EACCES, EEXIST, ENOSPC, EPIPE (a pipe whose reader has gone), EISDIR, ...; EIO for
 // the rest, so that strerror() words a failure as it does on Linux.
 int errno_from_win32(DWORD error);
+
+bool is_console(HANDLE handle);  // a console's input or screen buffer, not a pipe, file or device
