@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.hpp"
@@ -183,6 +184,24 @@ TEST_F(WindowsBuild, an_existing_chart_is_replaced_whole_and_nothing_else_is_lef
     EXPECT_EQ(windows.status, 0) << windows.err;
     EXPECT_TRUE(file_text(png) == file_text(linux_png));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a draft was left";
+}
+
+// A pipe cannot be waited on, so the wait for a key asks the pipe's thread for one byte: of the
+// keys that end transient's report, that one is taken, the rest stay for whatever reads next
+// (on Linux all stay: the wait reads nothing).
+TEST_F(WindowsBuild, the_key_that_ends_the_report_takes_at_most_one_byte_of_a_pipe) {
+    RunningProgram run(windows_runner, windows_start("transient", {.environment = {{"PLOTFRAME_PNG", temporary_path("t.png")}},
+                                                                   .input_readable = true}));
+    ASSERT_TRUE(run.started()) << run.err();
+    ASSERT_TRUE(run.write_input("\n"));  // Enter closes the chart
+    ASSERT_TRUE(run.read_until("   eps=0.092891\r\n", 10000)) << run.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run.running()) << "the report must wait while no key is there";
+    ASSERT_TRUE(run.write_input("kl"));
+    const ProgramEnd end = run.wait_for_exit(5000);
+    ASSERT_TRUE(end.ended) << "a key must end the wait";
+    EXPECT_EQ(end.status, 0) << run.err();
+    EXPECT_EQ(run.unread_input(), "l");
 }
 
 // Ctrl-C comes to a console program as a control event (wine turns SIGINT into one): "^C",
