@@ -114,6 +114,7 @@ const DialogueCase dialogue_cases[] = {
     // The pictures for a terminal, written to standard output also when it is a pipe.
     {"ampphase_text_chart_piped", "ampphase", {}, "\n", {{"PLOTFRAME_DRIVER", "text"}}},
     {"mikhailov_kitty_image_piped", "mikhailov", {}, "1 2 3 1\n\n", {{"PLOTFRAME_DRIVER", "kitty"}}},
+    {"freqchar_sixel_image_piped", "freqchar", {}, "1\n0 0 1 1 0 0 1\n\n", {{"PLOTFRAME_DRIVER", "sixel"}}},
     // No desktop (wine without DISPLAY) and no terminal: no chart.
     {"mikhailov_no_graphics_hardware", "mikhailov", {}, "1 2 3 1\n\n", {}},
 };
