@@ -73,7 +73,10 @@ long context_switches(pid_t pid) {
     return total;
 }
 
-std::string program_path(const std::string& program) { return std::string(PROGRAMS_DIR) + "/" + program; }
+std::string program_path(const std::string& program) {
+    if (program.starts_with('/')) return program;  // another build's program, or a runner such as wine
+    return std::string(PROGRAMS_DIR) + "/" + program;
+}
 
 namespace {
 

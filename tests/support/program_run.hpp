@@ -111,7 +111,7 @@ private:
 // each one is the process waking up, or being woken.
 long context_switches(pid_t pid);
 
-std::string program_path(const std::string& program);  // bin/<program> of the build folder
+std::string program_path(const std::string& program);  // bin/<program> of the build folder; an absolute path as it is
 // A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and
 // this process.
 std::string temporary_path(const std::string& name);

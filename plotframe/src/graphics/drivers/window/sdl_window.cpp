@@ -15,7 +15,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
 #include "graphics/drivers/window/wayland_picture.hpp"
+#include "platform/console_io.hpp"
 #include "platform/environment.hpp"
 #include "platform/shared_library.hpp"
 #include "platform/wait.hpp"
@@ -406,7 +406,7 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
                 if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
-                    std::fprintf(stderr, "%s\n", save_snapshot(canvas_, title_, keep_in_current_folder).message.c_str());
+                    write_standard_error(save_snapshot(canvas_, title_, keep_in_current_folder).message + "\n");
             }
         }
         if (redraw) {
