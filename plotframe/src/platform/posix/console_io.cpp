@@ -10,14 +10,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <string_view>
 
 #include "platform/posix/write_all.hpp"
+#include "platform/lost_output.hpp"
 #include "platform/wait.hpp"
 #include "platform/wake_up.hpp"
-#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 
 namespace {
@@ -37,15 +35,6 @@ bool open_closed_standard_descriptors() {
     return true;
 }
 [[maybe_unused]] const bool standard_descriptors_open = open_closed_standard_descriptors();
-
-// The first failure to write standard output (errno), reported once at the end. A reader that
-// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
-int lost_output_error = 0;
-
-void report_lost_output() {
-    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
-    set_failure_status(1);  // a run-time error's status or an ending signal stays
-}
 
 enum class SignalKeys { all, ctrl_c_only };
 
@@ -147,10 +136,7 @@ long read_input(char* buffer, std::size_t size) {
 
 bool write_standard_output(std::string_view bytes) {
     if (write_all(STDOUT_FILENO, bytes)) return true;
-    if (lost_output_error == 0 && errno != EPIPE) {
-        lost_output_error = errno;
-        set_exit_step(ExitStep::report_lost_output, report_lost_output);
-    }
+    note_lost_output(errno, write_standard_error);
     return false;
 }
 bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }

@@ -19,16 +19,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/lost_output.hpp"
 #include "platform/wait.hpp"
 #include "platform/wake_up.hpp"
 #include "platform/windows/standard_input.hpp"
 #include "platform/windows/win32.hpp"
-#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 
 namespace {
@@ -225,15 +224,6 @@ OutputStream& standard_error() {
     return stream;
 }
 
-// The first failure to write standard output (errno), reported once at the end. A reader that
-// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
-int lost_output_error = 0;
-
-void report_lost_output() {
-    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
-    set_failure_status(1);  // a run-time error's status or an ending signal stays
-}
-
 // The console's input mode found when a key mode was first entered, for restore_terminal().
 DWORD saved_input_mode = 0;
 bool input_mode_saved = false;
@@ -281,10 +271,7 @@ long read_input(char* buffer, std::size_t size) {
 
 bool write_standard_output(std::string_view bytes) {
     if (standard_output().write(bytes)) return true;
-    if (lost_output_error == 0 && errno != EPIPE) {
-        lost_output_error = errno;
-        set_exit_step(ExitStep::report_lost_output, report_lost_output);
-    }
+    note_lost_output(errno, write_standard_error);
     return false;
 }
 
