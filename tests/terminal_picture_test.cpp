@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart_dialogues.hpp"
 #include "eventually.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
@@ -170,14 +171,13 @@ void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.terminal->name
 
 std::vector<PictureCase> picture_cases() {
     std::vector<PictureCase> cases;
-    for (const TerminalKind* terminal : {&xterm_vt340, &kitty}) {
-        cases.push_back({terminal, "transient", {}, true});
-        cases.push_back({terminal, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
-        cases.push_back({terminal, "ampphase", {}, false});
-        cases.push_back({terminal, "mikhailov", {"1 2 3 1"}, false});
-    }
-    cases.push_back({&xterm_7x14, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
-    cases.push_back({&xterm_7x14, "mikhailov", {"1 2 3 1"}, false});
+    auto add = [&](const TerminalKind* terminal, const ChartDialogue& d) {
+        cases.push_back({terminal, d.program, d.answers, d.waits_for_a_key_after_the_chart});
+    };
+    for (const TerminalKind* terminal : {&xterm_vt340, &kitty})
+        for (const ChartDialogue& d : chart_dialogues) add(terminal, d);
+    add(&xterm_7x14, chart_dialogues[1]);  // freqchar
+    add(&xterm_7x14, chart_dialogues[3]);  // mikhailov
     return cases;
 }
 
