@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "platform/lost_output.hpp"
-#include "platform/wait.hpp"
-#include "platform/wake_up.hpp"
+#include "platform/standard_input_wait.hpp"
 #include "platform/windows/standard_input.hpp"
 #include "platform/windows/win32.hpp"
 #include "process/pending_input.hpp"
@@ -247,14 +246,10 @@ void switch_console_input(DWORD modes_off) {
 
 }  // namespace
 
-// Standard input or the wake-up, whichever comes first; the wake-up counts as the interruption.
+// Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    const WaitSource sources[] = {standard_input_source(), wake_up_source()};
-    const WaitResult result = wait_for_sources(sources, timeout_ms);
-    if (result.broken_by_signal || result.ready(1)) return InputReadiness::interrupted;
-    if (result.ready(0)) return InputReadiness::ready;
-    return InputReadiness::timeout;
+    return wait_for_standard_input(timeout_ms);
 }
 
 // A read waits first, beside the wake-up, so a Ctrl-C that came after the caller last looked at
