@@ -6,6 +6,7 @@
 
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
+#include <wayland-cursor.h>
 
 #include "xdg-decoration-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -64,6 +65,33 @@ bool load_wayland() {
     }();
     return loaded;
 }
+
+// libwayland-cursor, for the pointer's image over the window (a compositor shows none where the
+// client sets none): loaded when the pointer first comes in, never before the first frame.
+struct CursorLibrary {
+    decltype(&wl_cursor_theme_load) theme_load;
+    decltype(&wl_cursor_theme_destroy) theme_destroy;
+    decltype(&wl_cursor_theme_get_cursor) theme_get_cursor;
+    decltype(&wl_cursor_image_get_buffer) image_get_buffer;
+};
+CursorLibrary cursors;  // filled by load_cursors()
+
+bool load_cursors() {
+    static const bool loaded = [] {
+        SharedLibrary library = load_library("libwayland-cursor.so.0");
+        if (library == nullptr) return false;
+        const bool found = resolve(library, "wl_cursor_theme_load", cursors.theme_load) &&
+                           resolve(library, "wl_cursor_theme_destroy", cursors.theme_destroy) &&
+                           resolve(library, "wl_cursor_theme_get_cursor", cursors.theme_get_cursor) &&
+                           resolve(library, "wl_cursor_image_get_buffer", cursors.image_get_buffer);
+        if (!found) unload_library(library);
+        return found;
+    }();
+    return loaded;
+}
+
+// The pointer image's size in pixels, as desktops make it by default.
+constexpr int cursor_size = 24;
 
 wl_proxy* proxy(auto* object) { return reinterpret_cast<wl_proxy*>(object); }
 
@@ -206,6 +234,10 @@ struct WaylandWindow::Client {
 
     std::uint32_t modifiers = 0;
     wl_surface* pointer_surface = nullptr;
+    bool cursor_loaded = false;  // tried: the theme and surface below, or nullptr where it failed
+    wl_cursor_theme* cursor_theme = nullptr;
+    wl_surface* cursor_surface = nullptr;
+    wl_cursor_image* cursor_image = nullptr;
     double pointer_x = 0, pointer_y = 0;
 
     bool enter_pressed = false, close_requested = false, snapshot_asked = false, redraw = false;
@@ -215,7 +247,8 @@ struct WaylandWindow::Client {
     Client& operator=(const Client&) = delete;
     ~Client() {
         // The client's memory of each object; the compositor forgets them with the connection.
-        for (void* object : {proxy(frame), proxy(frame_surface), proxy(decoration), proxy(toplevel), proxy(shell_surface),
+        if (cursor_theme != nullptr) cursors.theme_destroy(cursor_theme);
+        for (void* object : {proxy(cursor_surface), proxy(frame), proxy(frame_surface), proxy(decoration), proxy(toplevel), proxy(shell_surface),
                              proxy(surface), proxy(pointer), proxy(keyboard), proxy(decoration_manager), proxy(output),
                              proxy(seat), proxy(shell), proxy(shm), proxy(subcompositor), proxy(compositor),
                              proxy(registry)})
@@ -295,6 +328,30 @@ struct WaylandWindow::Client {
             }
         show(frame_surface, *buffer);
         return true;
+    }
+
+    // The pointer's image: the desktop's arrow (XCURSOR_THEME's where it is set), where it can
+    // be had; made when the pointer first comes in.
+    void set_cursor(std::uint32_t serial) {
+        if (!cursor_loaded) {
+            cursor_loaded = true;
+            if (!load_cursors() || !(cursor_theme = cursors.theme_load(std::getenv("XCURSOR_THEME"), cursor_size, shm)))
+                return;
+            wl_cursor* arrow = cursors.theme_get_cursor(cursor_theme, "left_ptr");
+            wl_buffer* image = nullptr;
+            if (arrow == nullptr || arrow->image_count == 0 || !(image = cursors.image_get_buffer(arrow->images[0])) ||
+                !(cursor_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface,
+                                                       nullptr)))
+                return;
+            cursor_image = arrow->images[0];
+            request(cursor_surface, WL_SURFACE_ATTACH, nullptr, image, 0, 0);
+            request(cursor_surface, WL_SURFACE_DAMAGE, nullptr, 0, 0, std::int32_t(cursor_image->width),
+                    std::int32_t(cursor_image->height));
+            request(cursor_surface, WL_SURFACE_COMMIT, nullptr);
+        }
+        if (cursor_image != nullptr)
+            request(pointer, WL_POINTER_SET_CURSOR, nullptr, serial, cursor_surface, std::int32_t(cursor_image->hotspot_x),
+                    std::int32_t(cursor_image->hotspot_y));
     }
 
     FramePart frame_part(double x, double y) const {
@@ -399,7 +456,8 @@ struct WaylandWindow::Client {
     }
     static constexpr wl_pointer_listener pointer_listener = {
         .enter =
-            [](void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+            [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                of(data).set_cursor(serial);
                 of(data).pointer_surface = surface;
                 of(data).pointer_x = wl_fixed_to_double(x);
                 of(data).pointer_y = wl_fixed_to_double(y);

@@ -27,8 +27,9 @@
 // no title bars) or has no seat (no keyboard to press Enter with: weston's headless backend),
 // libwayland-client cannot be loaded, or a signal comes while the compositor is asked. A
 // compositor that goes away ends the wait as the close button does.
-// Limits: one window per process; one buffer scale (no HiDPI doubling); the pointer's image
-// over the window is the compositor's default.
+// Limits: one window per process; one buffer scale (no HiDPI doubling); the pointer is the
+// desktop's arrow over all of the window (libwayland-cursor, loaded when it first comes in; no
+// arrow where that library or a cursor theme is missing), also over the edges that resize it.
 #pragma once
 
 #include <memory>
