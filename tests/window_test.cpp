@@ -640,6 +640,22 @@ TEST_P(WaylandWindow, a_waiting_chart_sleeps_in_at_most_two_threads_and_enter_wa
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
+// The window is the program's own Wayland client drawing into shared memory: neither SDL nor a
+// GL driver (libEGL, Mesa's) nor libdecor is loaded, which before the first frame cost some
+// 95 ms together.
+TEST_P(WaylandWindow, shows_the_chart_without_sdl_gl_or_libdecor) {
+    ASSERT_TRUE(see_the_view());
+    std::ifstream maps("/proc/" + std::to_string(run_->pid()) + "/maps");
+    std::string line;
+    std::vector<std::string> loaded;
+    while (std::getline(maps, line))
+        for (const char* library : {"libSDL2", "libEGL", "libGL", "dri.so", "libdecor"})
+            if (line.find(library) != std::string::npos) loaded.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_TRUE(loaded.empty()) << "loaded: " << loaded.front();
+    press_enter();
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
 // The compositor going away while the chart waits (it crashed, the session ended) takes the
 // window with it: the wait for Enter ends as at the close button, and the program goes on
 // (transient to its report), nothing said but its own.
