@@ -292,7 +292,31 @@ struct WaylandWindow::Client {
         return done;
     }
 
-    // The title bar and margin for the picture's size, where the program draws them.
+    // The program's title bar and margin where the compositor draws no title bar (also when it
+    // stops or starts drawing one), on a surface of their own below the picture's.
+    void keep_frame() {
+        if (server_decorations && frame != nullptr) {
+            destroy(frame, WL_SUBSURFACE_DESTROY);
+            destroy(frame_surface, WL_SURFACE_DESTROY);
+            frame = nullptr;
+            frame_surface = pointer_surface = nullptr;
+            frame_width = frame_height = 0;
+        }
+        if (server_decorations || frame != nullptr || subcompositor == nullptr) return;
+        frame_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
+        if (frame_surface == nullptr) return;
+        frame = request<wl_subsurface>(subcompositor, WL_SUBCOMPOSITOR_GET_SUBSURFACE, &wl_subsurface_interface, nullptr,
+                                       frame_surface, surface);
+        if (frame == nullptr) {
+            destroy(frame_surface, WL_SURFACE_DESTROY);
+            frame_surface = nullptr;
+            return;
+        }
+        request(frame, WL_SUBSURFACE_SET_POSITION, nullptr, -resize_margin, -(resize_margin + bar_height));
+        request(frame, WL_SUBSURFACE_PLACE_BELOW, nullptr, surface);
+    }
+
+    // The title bar and margin for the picture's size.
     bool draw_frame() {
         frame_width = width + 2 * resize_margin;
         frame_height = height + bar_height + 2 * resize_margin;
@@ -538,7 +562,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, con
     }
     request(c.surface, WL_SURFACE_COMMIT, nullptr);
     // The configure, the output's size and the seat's devices come in answer.
-    if (!c.roundtrip() || !c.configured || c.keyboard == nullptr) return nullptr;
+    if (!c.roundtrip() || !c.configured || (!c.server_decorations && c.subcompositor == nullptr)) return nullptr;
     const WindowSize size = initial_window_size(c.desktop_width, c.desktop_height);
     c.width = size.width;
     c.height = size.height;
@@ -552,7 +576,8 @@ WaylandWindow::~WaylandWindow() = default;
 void WaylandWindow::present() {
     Client& c = *client_;
     c.redraw = false;
-    const int bar = c.server_decorations ? 0 : bar_height;
+    c.keep_frame();
+    const int bar = c.frame != nullptr ? bar_height : 0;
     if (c.configure_to_answer) {
         // The size the compositor asks for, the title bar's part taken off; 0: ours to keep.
         if (c.configured_width > 0) c.width = c.configured_width;
@@ -560,22 +585,11 @@ void WaylandWindow::present() {
         request(c.shell_surface, XDG_SURFACE_ACK_CONFIGURE, nullptr, c.configure_serial);
         c.configure_to_answer = false;
     }
-    if (!c.server_decorations && c.frame == nullptr && c.subcompositor != nullptr) {
-        c.frame_surface = request<wl_surface>(c.compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
-        if (c.frame_surface != nullptr)
-            c.frame = request<wl_subsurface>(c.subcompositor, WL_SUBCOMPOSITOR_GET_SUBSURFACE, &wl_subsurface_interface,
-                                             nullptr, c.frame_surface, c.surface);
-        if (c.frame != nullptr) {
-            request(c.frame, WL_SUBSURFACE_SET_POSITION, nullptr, -resize_margin, -(resize_margin + bar_height));
-            request(c.frame, WL_SUBSURFACE_PLACE_BELOW, nullptr, c.surface);
-        }
-    }
-    if (c.frame != nullptr && (c.frame_width != c.width + 2 * resize_margin ||
-                               c.frame_height != c.height + bar_height + 2 * resize_margin)) {
-        // The window's geometry: the picture and the bar, not the margin.
-        if (c.draw_frame())
-            request(c.shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, 0, -bar_height, c.width, c.height + bar_height);
-    }
+    if (c.frame != nullptr &&
+        (c.frame_width != c.width + 2 * resize_margin || c.frame_height != c.height + bar_height + 2 * resize_margin))
+        c.draw_frame();
+    // The window's geometry: the picture and the program's title bar, not the margin around them.
+    request(c.shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, 0, -bar, c.width, c.height + bar);
     Buffer* buffer = c.picture_buffers.next(c.shm, c.width, c.height, WL_SHM_FORMAT_XRGB8888);
     if (buffer == nullptr) return;
     draw_window_picture(c.canvas, buffer->pixels(), c.width, c.height, c.width);
