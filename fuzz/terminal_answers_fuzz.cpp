@@ -15,15 +15,16 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
 
 namespace {
 
 std::string described(const TerminalAnswers& a) {
-    char fields[160];
-    std::snprintf(fields, sizeof fields, "answered=%d kitty=%d sixel=%d window=%dx%d interrupted=%d other_input(%zu)=",
-                  a.answered, a.kitty, a.sixel, a.window_pixel_width, a.window_pixel_height, a.interrupted,
-                  a.other_input.size());
+    char fields[192];
+    std::snprintf(fields, sizeof fields,
+                  "answered=%d kitty=%d sixel=%d cell=%dx%d window=%dx%d interrupted=%d other_input(%zu)=", a.answered,
+                  a.kitty, a.sixel, a.cell_pixel_width, a.cell_pixel_height, a.window_pixel_width, a.window_pixel_height,
+                  a.interrupted, a.other_input.size());
     std::string text = fields;
     for (unsigned char c : a.other_input) {
         char hex[8];
@@ -35,6 +36,7 @@ std::string described(const TerminalAnswers& a) {
 
 bool same(const TerminalAnswers& a, const TerminalAnswers& b) {
     return a.answered == b.answered && a.kitty == b.kitty && a.sixel == b.sixel &&
+           a.cell_pixel_width == b.cell_pixel_width && a.cell_pixel_height == b.cell_pixel_height &&
            a.window_pixel_width == b.window_pixel_width && a.window_pixel_height == b.window_pixel_height &&
            a.interrupted == b.interrupted && a.other_input == b.other_input;
 }

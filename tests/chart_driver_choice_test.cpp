@@ -65,12 +65,12 @@ TEST(ChartDriverChoice, png_by_name_writes_the_file) {
 TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
     const std::string png = temporary_path("reference.png");
     ASSERT_EQ(run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_PNG", png}}).status, 0);
-    std::ifstream reference(png, std::ios::binary);
-    const std::string png_bytes{std::istreambuf_iterator<char>(reference), std::istreambuf_iterator<char>()};
 
     const RunResult text = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "text"}, {"PLOTFRAME_PNG", png}});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(count_of(text.out, upper_half_block), 64u * 24u);
+    const auto cells = text_chart_cells(text_chart_in(text.out), SgrRule::emulator);
+    EXPECT_EQ(cells.size(), 24u);
+    for (const auto& row : cells) EXPECT_EQ(row.size(), 64u);
     EXPECT_EQ(count_of(text.out, "\x1b[0m\r\n"), 24u);
 
     const RunResult sixel = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "sixel"}});
@@ -79,8 +79,10 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
 
     const RunResult kitty = run_program("mikhailov", mikhailov_input, {{"PLOTFRAME_DRIVER", "kitty"}});
     EXPECT_EQ(kitty.status, 0) << kitty.err;
-    EXPECT_NE(kitty.out.find("\x1b_Ga=T,f=100,t=d,q=2,C=1,c=64,r=24,m="), std::string::npos);
-    EXPECT_EQ(kitty_payload(kitty.out), png_bytes) << "not the headless PNG";
+    EXPECT_NE(kitty.out.find("\x1b_Ga=T,f=100,q=2,C=1,c=64,r=24;"), std::string::npos);
+    const PngImage shown = read_png_bytes(kitty_payload(kitty.out));
+    ASSERT_TRUE(shown.ok) << shown.why;
+    EXPECT_EQ(differing_colours(shown, read_png(png)), 0) << "not the headless chart";
 }
 
 // The driver table names the drivers once; the program's own message names them from it. The

@@ -91,16 +91,67 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
     return result;
 }
 
+// A picture of any size against the canvas: each screen pixel of it shows one of the colours of
+// the canvas pixels whose centres fall inside it (one pixel curves may win over the background),
+// and the picture is 4:3 within a pixel, so none of it is cut off.
+Comparison compare_at_any_size(const Screenshot& shot, const PngImage& canvas) {
+    Comparison result;
+    result.area = picture_area(shot);
+    const Area& area = result.area;
+    if (area.width < 8 || std::abs(area.width * 3 - area.height * 4) > 4 * 3) return result;
+    result.mismatches = 0;
+    // The canvas pixels [first, end) whose centres fall in picture pixel p: (2k + 1)·P in
+    // [2p·C, 2(p + 1)·C); where none does (scaled up), the one nearest to its centre.
+    auto inside = [](int p, int canvas_size, int picture_size) {
+        auto first = [&](int q) { return std::max(0, (2 * q * canvas_size - picture_size + 2 * picture_size - 1) / (2 * picture_size)); };
+        const int begin = first(p), end = std::min(first(p + 1), canvas_size);
+        if (end > begin) return std::pair{begin, end};
+        const int nearest = (2 * p + 1) * canvas_size / (2 * picture_size);
+        return std::pair{nearest, nearest + 1};
+    };
+    for (int y = 0; y < area.height; ++y) {
+        const auto [top, bottom] = inside(y, canvas_height, area.height);
+        for (int x = 0; x < area.width; ++x) {
+            const auto [left, right] = inside(x, canvas_width, area.width);
+            const Rgb& seen = shot.at(area.x + x, area.y + y);
+            bool found = false;
+            for (int cy = top; cy < bottom && !found; ++cy)
+                for (int cx = left; cx < right && !found; ++cx)
+                    found = shows(seen, standard_palette[std::size_t(canvas.at(cx, cy))]);
+            if (!found && ++result.mismatches <= 5)
+                result.first += "screen (" + std::to_string(x) + ", " + std::to_string(y) + ") shows " +
+                                std::to_string(seen[0]) + "," + std::to_string(seen[1]) + "," + std::to_string(seen[2]) + "\n";
+        }
+    }
+    return result;
+}
+
 struct TerminalKind {
     const char* name;
     std::vector<std::string> command;       // up to the shell command line, which follows
     std::vector<std::string> environment;   // for the emulator
+    std::string before_the_program = "";    // shell commands run first, in the terminal
 };
+
+// The pseudo-terminal's record of its size in pixels set to nothing, as a link that carries only
+// rows and columns leaves it.
+const std::string without_pixel_size =
+    "python3 -c 'import fcntl, struct, termios; rows, columns, _, _ = struct.unpack(\"HHHH\", "
+    "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))); "
+    "fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack(\"HHHH\", rows, columns, 0, 0))'; ";
 
 const TerminalKind xterm_vt340 = {
     "xterm",
     {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", "110x40", "-e", "sh", "-c"},
     {}};
+// xterm with cells of 7 × 14 on a pseudo-terminal without a pixel size: by default it answers
+// a cell's size (CSI 16 t) but not its window's. A 640 × 480 picture covers 35 rows.
+const TerminalKind xterm_7x14 = {
+    "xterm_7x14",
+    {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-fn", "7x14", "-geometry", "110x40", "-e", "sh",
+     "-c"},
+    {},
+    without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
 const TerminalKind kitty = {
     "kitty",
@@ -125,6 +176,8 @@ std::vector<PictureCase> picture_cases() {
         cases.push_back({terminal, "ampphase", {}, false});
         cases.push_back({terminal, "mikhailov", {"1 2 3 1"}, false});
     }
+    cases.push_back({&xterm_7x14, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
+    cases.push_back({&xterm_7x14, "mikhailov", {"1 2 3 1"}, false});
     return cases;
 }
 
@@ -152,7 +205,7 @@ protected:
         title_ = std::string("chart-in-") + c.terminal->name;
         const std::string line =
             "unset DISPLAY WAYLAND_DISPLAY TMUX TMUX_PANE PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
-            shell_quoted(program_path(c.program)) + "; echo $? >" + shell_quoted(status_file_) + "; exec sh -i";
+            c.terminal->before_the_program + shell_quoted(program_path(c.program)) + "; echo $? >" + shell_quoted(status_file_) + "; exec sh -i";
         std::vector<std::string> command = c.terminal->command;
         command.insert(command.begin() + 1, {"-T", title_});
         command.push_back(line);
@@ -241,6 +294,68 @@ TEST_P(TerminalPicture, chart_matches_the_png_and_the_prompt_comes_back_below_it
 }
 
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, TerminalPicture, testing::ValuesIn(picture_cases()),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
+// The window is made smaller while the chart shows (the terminal cuts off what no longer fits),
+// then as large again: the chart is drawn again at each size, so it is whole at the end, and the
+// prompt comes back below it.
+class ResizedTerminalPicture : public TerminalPicture {};
+
+TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_changes_its_size) {
+    const Comparison shown = see_the_chart();
+    ASSERT_EQ(shown.mismatches, 0) << shown.first;
+    const Screenshot before = x_->screenshot(window_);
+    ASSERT_TRUE(before.ok) << before.why;
+    ASSERT_TRUE(x_->resize(window_, before.width * 2 / 3, before.height / 2));
+    if (GetParam().terminal == &xterm_vt340) {
+        // A sixel image is exact at any size: the smaller one is whole, 4:3, in the canvas's colours.
+        Comparison small;
+        eventually(
+            [&] {
+                const Screenshot shot = x_->screenshot(window_);
+                if (!shot.ok) return false;
+                small = compare_at_any_size(shot, reference_);
+                return small.mismatches == 0 && small.area.width < 640;
+            },
+            5000);
+        EXPECT_EQ(small.mismatches, 0) << "picture at " << small.area.x << ", " << small.area.y << ", " << small.area.width
+                                       << " x " << small.area.height << "; first mismatches:\n" << small.first;
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // drawn at the small size
+    }
+    ASSERT_TRUE(x_->resize(window_, before.width, before.height));
+    const Comparison again = see_the_chart();
+    EXPECT_EQ(again.mismatches, 0) << "picture at " << again.area.x << ", " << again.area.y << ", " << again.area.width
+                                   << " x " << again.area.height << "; first mismatches:\n" << again.first;
+
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(exit_status(), "0");
+    int prompt_top = -1;
+    Comparison kept;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const Screenshot after = x_->screenshot(window_);
+            if (!after.ok) return false;
+            for (int y = 0; y < after.height && prompt_top < 0; ++y)
+                for (int x = 0; x < after.width; ++x)
+                    if (prompt_green(after.at(x, y))) {
+                        prompt_top = y;
+                        break;
+                    }
+            kept = compare(after, reference_);
+            return prompt_top >= 0;
+        },
+        5000))
+        << "no prompt after the program";
+    EXPECT_EQ(kept.mismatches, 0) << kept.first;
+    EXPECT_GE(prompt_top, kept.area.y + kept.area.height) << "the prompt is not below the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
+                         testing::Values(PictureCase{&xterm_vt340, "mikhailov", {"1 2 3 1"}, false},
+                                         PictureCase{&kitty, "mikhailov", {"1 2 3 1"}, false}),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });

@@ -241,9 +241,8 @@ protected:
             EXPECT_TRUE(eventually(
                 [&] {
                     run->read_until("\x1b[0m\r\n", 10);  // takes in what has come
-                    const std::size_t chart = run->out().find(upper_half_block);
-                    return chart != std::string::npos &&
-                           count_of(run->out().substr(chart), row_end) == std::size_t(c.chart_rows);
+                    const std::string chart(text_chart_in(run->out()));
+                    return count_of(chart, row_end) == std::size_t(c.chart_rows);
                 },
                 5000))
                 << "the text chart is not all there:\n" << run->out();

@@ -19,7 +19,7 @@
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 #include "graphics/png_encoder.hpp"
 
 namespace {

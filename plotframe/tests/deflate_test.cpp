@@ -44,9 +44,10 @@ std::uint32_t zlib_adler32(const std::vector<std::uint8_t>& bytes, std::size_t f
 }
 
 // zlib's own stream of the same settings: level 1, 32 KiB window, run-length matching.
-std::string zlib_stream(const std::vector<std::uint8_t>& bytes) {
+std::string zlib_stream(const std::vector<std::uint8_t>& bytes, Compression compression) {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
+    if (compression == Compression::fastest) EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
+    else EXPECT_EQ(deflateInit2(&stream, 4, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
     std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = uInt(bytes.size());
@@ -77,11 +78,13 @@ TEST(adler32, equals_zlibs_for_sizes_around_its_steps_and_runs) {
 // The stream is zlib's own, byte for byte: what the library writes is what zlib's wrapping
 // would give, so a chart's file stays the same bytes.
 TEST(append_deflated, writes_the_stream_zlib_wraps_itself_after_what_is_there) {
-    for (const Contents& c : contents)
-        for (std::size_t size : {0u, 1u, 5553u, 64'200u, 615'360u}) {
-            const std::vector<std::uint8_t> bytes = c.make(size);
-            std::string out = "IDAT";
-            append_deflated(out, bytes);
-            EXPECT_EQ(out, "IDAT" + zlib_stream(bytes)) << c.name << ", " << size << " bytes";
-        }
+    for (Compression compression : {Compression::fastest, Compression::smaller})
+        for (const Contents& c : contents)
+            for (std::size_t size : {0u, 1u, 5553u, 64'200u, 615'360u}) {
+                const std::vector<std::uint8_t> bytes = c.make(size);
+                std::string out = "IDAT";
+                append_deflated(out, bytes, compression);
+                EXPECT_EQ(out, "IDAT" + zlib_stream(bytes, compression))
+                    << c.name << ", " << size << " bytes, " << (compression == Compression::fastest ? "fastest" : "smaller");
+            }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -143,6 +144,42 @@ TEST(PngEncoder, view_form_samples_the_canvas_at_each_pixel_centre) {
     // 960 / 200 = 4.8: four rows of five and one of four in every five canvas rows.
     EXPECT_EQ(std::vector<int>(rows_per_canvas_row.begin(), rows_per_canvas_row.begin() + 10),
               (std::vector<int>{5, 5, 4, 5, 5, 5, 5, 4, 5, 5}));
+}
+
+// The compact form: the colours the canvas uses as its palette, in colour-number order, at the
+// fewest bits that number them, and every pixel showing its colour; no aspect.
+TEST(PngEncoder, compact_form_has_only_the_colours_used_at_the_fewest_bits) {
+    const struct {
+        std::vector<int> colours;  // painted in vertical stripes, the first also in one pixel at the end
+        int bit_depth;
+    } cases[] = {{{11}, 1}, {{11, 4}, 1}, {{11, 4, 13}, 2}, {{0, 4, 13, 15}, 2}, {{11, 4, 13, 14, 1}, 4},
+                 {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.colours.size()) + " colours");
+        Canvas canvas;
+        for (int y = 0; y < Canvas::height; ++y)
+            for (int x = 0; x < Canvas::width; ++x)
+                canvas.put_pixel(x, y, c.colours[std::size_t((x / 7 + y / 3) % int(c.colours.size()))]);
+        canvas.put_pixel(639, 199, c.colours[0]);
+        const PngImage image = read_png_bytes(encode_png(canvas, PngForm::compact));
+        ASSERT_TRUE(image.ok) << image.why;
+        EXPECT_EQ(image.width, 640);
+        EXPECT_EQ(image.height, 200);
+        EXPECT_EQ(image.bit_depth, c.bit_depth);
+        EXPECT_FALSE(image.has_aspect);
+        std::vector<int> sorted = c.colours;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(image.palette.size(), sorted.size());
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            const Rgb& want = palette[std::size_t(sorted[k])];
+            EXPECT_EQ(image.palette[k], (std::array<std::uint8_t, 3>{want.r, want.g, want.b})) << "entry " << k;
+        }
+        int differing = 0;
+        for (int y = 0; y < Canvas::height; ++y)
+            for (int x = 0; x < Canvas::width; ++x)
+                if (sorted.at(std::size_t(image.at(x, y))) != canvas.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // terminal_chart_driver_test.cpp — the terminal chart's wait for Enter (what it does with each
 // key, and what it gives back to the console), and the frames it writes: the picture below the
 // cursor once, again in place when the canvas changed, at close when it was never shown.
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 
 #include <chrono>
 
-#include "graphics/drivers/terminal_image.hpp"
+#include "graphics/drivers/terminal/sixel_image.hpp"
+#include "graphics/drivers/terminal/terminal_picture.hpp"
+#include "graphics/drivers/terminal/text_chart.hpp"
 #include "process/pending_input.hpp"
 #include "process/signals.hpp"
 
@@ -131,28 +133,28 @@ TEST_F(TerminalChartDriver, text_chart_is_drawn_once_below_the_cursor_and_in_pla
     const TextChartLayout layout{64, 24};  // 80 × 25 cells of 8 × 16
     driver->show();
     // Room for 24 rows below the cursor, back up to their top, the rows.
-    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + text_chart(canvas_, layout));
+    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + text_chart(canvas_, layout, TextColours::sgr16));
     driver->show();
     EXPECT_EQ(written(), "") << "the same canvas is not drawn again";
     canvas_.put_pixel(320, 100, 14);
     driver->show();
-    EXPECT_EQ(written(), "\r\x1b[24A" + text_chart(canvas_, layout)) << "over the last picture";
+    EXPECT_EQ(written(), "\r\x1b[24A" + text_chart(canvas_, layout, TextColours::sgr16)) << "over the last picture";
     std::string why;
     EXPECT_TRUE(driver->close(why)) << why;
     EXPECT_EQ(written(), "") << "closing leaves the picture and the cursor below it";
 }
 
 TEST_F(TerminalChartDriver, image_never_shown_is_drawn_when_the_chart_closes) {
-    if (!sixel_available()) GTEST_SKIP() << "libsixel is not installed";
     auto driver = open_sixel_chart_driver({"test", canvas_});
     ASSERT_NE(driver, nullptr);
     const ImageLayout layout = fit_image(TerminalGeometry{});  // 512 × 384 in 24 rows
-    std::string sixel, why;
-    ASSERT_TRUE(sixel_image(canvas_, layout, sixel, why)) << why;
+    const std::string sixel = sixel_image(canvas_, layout);
+    std::string why;
     ASSERT_TRUE(driver->close(why)) << why;
-    // Room below the cursor, back up, the picture from its saved top-left corner, then the
-    // cursor to the line below it.
-    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A\x1b" "7" + sixel + "\x1b" "8\x1b[24B");
+    // Room below the cursor, back up, the picture; with no cell size known its rows are a guess,
+    // so the cursor goes from where the terminal leaves it (on the picture's last row) to the
+    // line below.
+    EXPECT_EQ(written(), "\r" + std::string(24, '\n') + "\x1b[24A" + sixel + "\r\n");
 }
 
 // A reader that has closed the pipe has taken what it wanted: the picture it did not take is no

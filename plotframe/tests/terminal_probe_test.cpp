@@ -1,7 +1,7 @@
 // terminal_probe_test.cpp — answers told apart from typed keys (the answers recorded from real
 // terminals), the probe on a real pseudo-terminal that answers or stays silent, and tmux's
 // passthrough setting asked of a real tmux server.
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -39,6 +39,7 @@ const AnswerCase answer_cases[] = {
     {"xterm -ti vt340", "\x1b[?63;1;2;4;6;9;15;16;22;28c", true, false, true, 0, 0, ""},
     {"xterm: 64 is not 4", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true, false, false, 0, 0, ""},
     {"mlterm with its window size", "\x1b[4;456;800t\x1b[?63;1;2;3;4;6;7;15;18;22;29c", true, false, true, 800, 456, ""},
+    {"xterm's cell size is no window size", "\x1b[6;14;7t\x1b[?63;1;2;4;6;9;15;16;22;28c", true, false, true, 0, 0, ""},
     {"tmux answering itself", "\x1b[?1;2c", true, false, false, 0, 0, ""},
     {"kitty graphics refused", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\" + kitty_da1, true, false, false, 0, 0, ""},
     {"keys around the answers", "12\r\x1b[A" + kitty_ok + "x" + kitty_da1 + "\x1bOPy\x1b", true, true, false, 0, 0,
@@ -144,15 +145,16 @@ long milliseconds_since(Clock::time_point start) {
 
 TEST_F(ProbeOnPseudoTerminal, probe_sends_the_queries_reads_the_answers_and_keeps_keys_in_order) {
     type("1 2 3 1\r");  // typed ahead, before the chart opens
-    const std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[14t\x1b[c";
+    const std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c";
     std::string received;
     std::thread terminal([&] {
         received = written_until("\x1b[c");
-        type(kitty_ok + "\r" + "\x1b[4;486;720t" + kitty_da1 + "tail");  // a key typed among the answers
+        // A key typed among the answers.
+        type(kitty_ok + "\r" + "\x1b[6;18;9t" + "\x1b[4;486;720t" + kitty_da1 + "tail");
     });
     const auto start = Clock::now();
     ProbeOptions options;
-    options.ask_window_pixels = true;
+    options.ask_pixels = true;
     const TerminalAnswers answers = probe(options);
     const long elapsed = milliseconds_since(start);
     terminal.join();
@@ -161,6 +163,8 @@ TEST_F(ProbeOnPseudoTerminal, probe_sends_the_queries_reads_the_answers_and_keep
     EXPECT_TRUE(answers.answered);
     EXPECT_TRUE(answers.kitty);
     EXPECT_FALSE(answers.interrupted);
+    EXPECT_EQ(answers.cell_pixel_width, 9);
+    EXPECT_EQ(answers.cell_pixel_height, 18);
     EXPECT_EQ(answers.window_pixel_width, 720);
     EXPECT_EQ(answers.window_pixel_height, 486);
     EXPECT_EQ(answers.other_input + left_unread(), "1 2 3 1\r\rtail");
@@ -213,14 +217,71 @@ TEST_F(ProbeOnPseudoTerminal, silent_terminal_is_given_up_at_the_time_limit_and_
     const TerminalAnswers answers = probe(options);
     const long elapsed = milliseconds_since(start);
 
-    EXPECT_GE(elapsed, 195);
-    EXPECT_LT(elapsed, 400);
+    EXPECT_GE(elapsed, 995);
+    EXPECT_LT(elapsed, 1300);
     EXPECT_FALSE(answers.answered);
     EXPECT_FALSE(answers.kitty);
     EXPECT_FALSE(answers.sixel);
     EXPECT_EQ(answers.other_input, "ab");
     // Inside tmux the queries go out in its passthrough form, every ESC doubled.
     EXPECT_EQ(written_until("\x1b\\"), "\x1bPtmux;\x1b\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\x1b\\\x1b\x1b[c\x1b\\");
+}
+
+// Over a slow link (a round trip of 400 ms) the answers still count, and none is left for
+// whatever reads the terminal after the program.
+TEST_F(ProbeOnPseudoTerminal, answers_after_400_ms_are_taken_and_nothing_is_left_unread) {
+    std::thread terminal([&] {
+        written_until("\x1b[c");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        type("\x1b[6;14;7t\x1b[?63;1;2;4;6;9;15;16;22;28c");  // xterm -ti vt340 with a 7 × 14 font
+    });
+    ProbeOptions options;
+    options.ask_pixels = true;
+    const TerminalAnswers answers = probe(options);
+    terminal.join();
+    EXPECT_TRUE(answers.answered);
+    EXPECT_TRUE(answers.sixel);
+    EXPECT_EQ(answers.cell_pixel_width, 7);
+    EXPECT_EQ(answers.cell_pixel_height, 14);
+    EXPECT_EQ(answers.other_input, "");
+    EXPECT_EQ(left_unread(), "");
+}
+
+// Behind a multiplexer the program cannot see into, the kitty query is not sent: only DA1.
+TEST_F(ProbeOnPseudoTerminal, without_the_kitty_query_only_da1_is_sent) {
+    std::string received;
+    std::thread terminal([&] {
+        received = written_until("\x1b[c");
+        type("\x1b[?1;2c");  // GNU screen's own answer
+    });
+    ProbeOptions options;
+    options.ask_kitty = false;
+    const TerminalAnswers answers = probe(options);
+    terminal.join();
+    EXPECT_EQ(received, "\x1b[c");
+    EXPECT_TRUE(answers.answered);
+    EXPECT_FALSE(answers.sixel);
+}
+
+TEST(TerminalProbe, multiplexers_are_told_by_term_or_sty) {
+    const char* term = std::getenv("TERM");
+    const std::string saved_term = term != nullptr ? term : "";
+    const struct {
+        const char* term;
+        const char* sty;
+        bool multiplexer;
+    } cases[] = {{"screen", nullptr, true},        {"screen.xterm-256color", nullptr, true}, {"tmux-256color", nullptr, true},
+                 {"xterm-256color", nullptr, false}, {"xterm", "1234.pts-0.host", true},    {"linux", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.sty ? " with STY" : ""));
+        ::setenv("TERM", c.term, 1);
+        if (c.sty) ::setenv("STY", c.sty, 1);
+        else ::unsetenv("STY");
+        EXPECT_EQ(behind_multiplexer(), c.multiplexer);
+    }
+    ::unsetenv("STY");
+    if (term != nullptr) ::setenv("TERM", saved_term.c_str(), 1);
+    else ::unsetenv("TERM");
 }
 
 // Runs a shell command; its standard output.
@@ -256,6 +317,10 @@ TEST(TerminalProbe, tmux_says_whether_the_pane_lets_sequences_through) {
     EXPECT_FALSE(inside_tmux());
     std::system((tmux + "kill-server").c_str());
     fs::remove_all(folder);
+}
+
+TEST(TerminalProbe, passthrough_doubles_every_escape_inside_tmux_s_wrapper) {
+    EXPECT_EQ(tmux_passthrough("\x1b_Gq=2;AA\x1b\\"), "\x1bPtmux;\x1b\x1b_Gq=2;AA\x1b\x1b\\\x1b\\");
 }
 
 }  // namespace

@@ -11,13 +11,9 @@ int PngImage::count(int colour) const {
     return int(std::count(pixels.begin(), pixels.end(), std::uint8_t(colour)));
 }
 
-PngImage read_png(const std::string& path) {
+namespace {
+PngImage read_png_from(FILE* file, const std::string& path) {
     PngImage image;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        image.why = "cannot open " + path;
-        return image;
-    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -26,7 +22,7 @@ PngImage read_png(const std::string& path) {
         image.why = "not a readable PNG: " + path;
         return image;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_read_info(png, info);
     image.width = int(png_get_image_width(png, info));
     image.height = int(png_get_image_height(png, info));
@@ -60,4 +56,34 @@ PngImage read_png(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     image.ok = true;
     return image;
+}
+}  // namespace
+
+PngImage read_png(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        PngImage image;
+        image.why = "cannot open " + path;
+        return image;
+    }
+    return read_png_from(file.get(), path);
+}
+
+PngImage read_png_bytes(std::string bytes) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(fmemopen(bytes.data(), bytes.size(), "rb"), std::fclose);
+    if (!file) {
+        PngImage image;
+        image.why = "cannot read the bytes as a file";
+        return image;
+    }
+    return read_png_from(file.get(), "the PNG in memory");
+}
+
+int differing_colours(const PngImage& a, const PngImage& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.palette.at(std::size_t(a.at(x, y))) != b.palette.at(std::size_t(b.at(x, y)))) ++differing;
+    return differing;
 }

@@ -1,6 +1,7 @@
 // png_image.hpp — reading a chart back from its PNG, pixel by pixel, for tests.
 //
 // Usage:  PngImage image = read_png(path);  EXPECT_EQ(image.at(40, 170), 8);
+//         EXPECT_EQ(differing_colours(read_png_bytes(kitty_payload(out)), image), 0);
 // Reads indexed PNGs, the kind the charts are: each pixel is its palette index, the colour
 // number, one byte per pixel whatever the bit depth.
 // Errors: a file that is missing or not a PNG gives ok = false and a reason; a PNG that is not
@@ -29,3 +30,6 @@ struct PngImage {
 };
 
 PngImage read_png(const std::string& path);
+PngImage read_png_bytes(std::string bytes);  // a PNG held in memory, such as a kitty image's payload
+// The pixels whose colours (palette entries, not indices) differ; -1 when the sizes differ.
+int differing_colours(const PngImage& a, const PngImage& b);

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +73,10 @@ long context_switches(pid_t pid) {
     return total;
 }
 
-std::string program_path(const std::string& program) { return std::string(PROGRAMS_DIR) + "/" + program; }
+std::string program_path(const std::string& program) {
+    if (program.starts_with('/')) return program;  // another build's program, or a runner such as wine
+    return std::string(PROGRAMS_DIR) + "/" + program;
+}
 
 namespace {
 
@@ -193,6 +197,9 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     close(err[1]);
     input_ = in[1];
     input_read_end_ = in[0];
+    // On a terminal the test holds its slave side too: what is queued there, the program did not read.
+    if (start.terminal && start.input_readable && spawned == 0)
+        input_read_end_ = open(terminal_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     out_fd_ = out[0];
     err_fd_ = err[0];
     if (!start.input_readable || spawned != 0) close_fd(input_read_end_);
@@ -288,6 +295,11 @@ void RunningProgram::close_output() {
 
 std::string RunningProgram::unread_input() {
     std::string left;
+    termios settings{};
+    if (input_read_end_ >= 0 && isatty(input_read_end_) && tcgetattr(input_read_end_, &settings) == 0) {
+        cfmakeraw(&settings);  // bytes without a line end count too
+        tcsetattr(input_read_end_, TCSANOW, &settings);
+    }
     pollfd ready{input_read_end_, POLLIN, 0};
     char buffer[4096];
     while (input_read_end_ >= 0 && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {

@@ -49,7 +49,7 @@ struct ProgramStart {
     Environment environment{};    // added to the test's environment, as above
     std::string folder{};         // the program's current folder; empty: the test's own
     std::vector<std::string> arguments{};  // after the program's name; none by default
-    bool input_readable = false;  // the test keeps the read end of standard input too (unread_input())
+    bool input_readable = false;  // the test keeps the read end of standard input (a terminal's slave side) too (unread_input())
     std::optional<TerminalShape> terminal{};  // standard input and output on a pseudo-terminal
     std::string user{};           // run as this user and its groups (through setpriv; the test must be root)
     std::string output_file{};    // standard output goes to this file (made empty first, as `>` does), not to the test
@@ -79,7 +79,7 @@ public:
     // stops the typing: the end of input is typed (Ctrl-D).
     bool write_input(std::string_view text, int timeout_ms = 5000);
     void close_input();
-    std::string unread_input();  // what is in the pipe that the program has not read (input_readable)
+    std::string unread_input();  // what is in the pipe or terminal that the program has not read (input_readable)
 
     // The process.
     bool running();                            // not yet ended
@@ -111,7 +111,7 @@ private:
 // each one is the process waking up, or being woken.
 long context_switches(pid_t pid);
 
-std::string program_path(const std::string& program);  // bin/<program> of the build folder
+std::string program_path(const std::string& program);  // bin/<program> of the build folder; an absolute path as it is
 // A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and
 // this process.
 std::string temporary_path(const std::string& name);

@@ -36,7 +36,7 @@ TEST(deflate_stored, zlib_inflates_what_it_wrote_for_sizes_around_the_block_limi
     for (std::size_t size : {0u, 1u, 65534u, 65535u, 65536u, 131070u, 131071u, 200000u, 615'360u, 3'687'360u}) {
         const std::vector<std::uint8_t> bytes = pattern(size);
         std::string stream;
-        append_deflated(stream, bytes);
+        append_deflated(stream, bytes, Compression::fastest);
         int result = Z_ERRNO;
         EXPECT_EQ(inflated(stream, size, result), bytes) << "size " << size;
         EXPECT_EQ(result, Z_OK) << "size " << size;
@@ -49,7 +49,7 @@ TEST(deflate_stored, zlib_inflates_what_it_wrote_for_sizes_around_the_block_limi
 TEST(deflate_stored, appends_after_what_is_there) {
     const std::vector<std::uint8_t> bytes = pattern(70000);
     std::string out = "IDAT";
-    append_deflated(out, bytes);
+    append_deflated(out, bytes, Compression::fastest);
     ASSERT_EQ(out.substr(0, 4), "IDAT");
     int result = Z_ERRNO;
     EXPECT_EQ(inflated(out.substr(4), bytes.size(), result), bytes);
@@ -58,7 +58,7 @@ TEST(deflate_stored, appends_after_what_is_there) {
 
 TEST(deflate_stored, a_changed_byte_fails_the_check) {
     std::string stream;
-    append_deflated(stream, pattern(1000));
+    append_deflated(stream, pattern(1000), Compression::fastest);
     stream[2 + 5 + 500] ^= 1;  // a byte of the data inside the only block
     int result = Z_OK;
     inflated(stream, 1000, result);

@@ -2,7 +2,6 @@
 // reader, writer, text screen and renderer, key_pressed, and the Ctrl-C notice.
 #include "plotframe/console.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -127,7 +126,7 @@ void flush_console_output() { flush(); }
 
 void end_on_bad_setting(std::string_view message) {
     flush();
-    std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
+    write_standard_error(std::string(message) + "\n");
     exit_program(2);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
@@ -79,16 +80,62 @@ std::unique_ptr<std::uint8_t[]> view_scanlines(const Canvas& canvas) {
     return lines;
 }
 
+// The canvas in its own colours: the colours it uses, and its scanlines with each pixel the index
+// of its colour among them, packed as tight as their number allows (the leftmost pixel in the
+// highest bits). Worked a byte of two pixels at a time.
+struct CompactImage {
+    std::array<bool, 16> used{};  // by colour number
+    int bit_depth = 4;
+    std::vector<std::uint8_t> lines;
+    bool uses(std::size_t colour) const { return used[colour]; }
+};
+
+CompactImage compact_image(const Canvas& canvas) {
+    CompactImage image;
+    const std::span<const std::uint8_t> source = canvas.scanlines();
+    std::array<bool, 256> pair_seen{};  // the bytes of two pixels the canvas holds
+    for (std::size_t y = 0; y < Canvas::height; ++y)
+        for (std::size_t i = 1; i < Canvas::row_size; ++i) pair_seen[source[y * Canvas::row_size + i]] = true;
+    for (std::size_t pair = 0; pair < pair_seen.size(); ++pair)
+        if (pair_seen[pair]) image.used[pair >> 4] = image.used[pair & 0x0F] = true;
+    std::array<unsigned, 16> index{};
+    unsigned count = 0;
+    for (std::size_t colour = 0; colour < image.used.size(); ++colour)
+        if (image.used[colour]) index[colour] = count++;
+    image.bit_depth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
+    // Each byte of two canvas pixels as their two indices' bits; an output byte takes 4, 2 or 1
+    // such bytes, the leftmost in the highest bits.
+    const unsigned pair_bits = 2 * unsigned(image.bit_depth);
+    std::array<std::uint8_t, 256> packed{};
+    for (unsigned pair = 0; pair < 256; ++pair) packed[pair] = std::uint8_t(index[pair >> 4] << image.bit_depth | index[pair & 0x0F]);
+    const std::size_t pairs_per_byte = 8 / pair_bits, row_size = 1 + (Canvas::row_size - 1) / pairs_per_byte;
+    image.lines.assign(row_size * Canvas::height, 0);  // filter byte 0 (none) on every row
+    for (std::size_t y = 0; y < Canvas::height; ++y) {
+        const std::uint8_t* pairs = source.data() + y * Canvas::row_size + 1;
+        std::uint8_t* out = image.lines.data() + y * row_size + 1;
+        for (std::size_t i = 0; i < row_size - 1; ++i, pairs += pairs_per_byte) {
+            unsigned byte = 0;
+            for (std::size_t k = 0; k < pairs_per_byte; ++k) byte = byte << pair_bits | packed[pairs[k]];
+            out[i] = std::uint8_t(byte);
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 std::string encode_png(const Canvas& canvas, PngForm form) {
-    const bool view = form == PngForm::view;
+    const bool view = form == PngForm::view, compact = form == PngForm::compact;
     // The canvas keeps its pixels as the image data of the canvas form.
     std::unique_ptr<std::uint8_t[]> view_lines;
+    CompactImage compact_lines;
     std::span<const std::uint8_t> lines = canvas.scanlines();
     if (view) {
         view_lines = view_scanlines(canvas);
         lines = {view_lines.get(), view_row_size * view_height};
+    } else if (compact) {
+        compact_lines = compact_image(canvas);
+        lines = compact_lines.lines;
     }
 
     std::string png;
@@ -97,20 +144,26 @@ std::string encode_png(const Canvas& canvas, PngForm form) {
     append_chunk(png, "IHDR", [&](std::string& out) {
         append_big_endian(out, view ? view_width : Canvas::width);
         append_big_endian(out, view ? view_height : Canvas::height);
-        // Bit depth 4, colour type 3 (palette), deflate, adaptive filters, no interlace.
-        out.append("\x04\x03\x00\x00\x00", 5);
+        // The bit depth, colour type 3 (palette), deflate, adaptive filters, no interlace.
+        out.push_back(char(compact ? compact_lines.bit_depth : 4));
+        out.append("\x03\x00\x00\x00", 4);
     });
-    append_chunk(png, "PLTE", [](std::string& out) {
-        for (const Rgb& colour : palette) out.append({char(colour.r), char(colour.g), char(colour.b)});
+    append_chunk(png, "PLTE", [&](std::string& out) {
+        for (std::size_t colour = 0; colour < palette.size(); ++colour)
+            if (!compact || compact_lines.uses(colour))
+                out.append({char(palette[colour].r), char(palette[colour].g), char(palette[colour].b)});
     });
     // Pixels per unit across and down, unit 0 (the aspect only): a canvas pixel is 5 wide to
     // 12 high (640 × 200 shown at 4:3), so 12 of them across span what 5 span down.
-    append_chunk(png, "pHYs", [&](std::string& out) {
-        append_big_endian(out, view ? 1 : 12);
-        append_big_endian(out, view ? 1 : 5);
-        out.push_back('\0');
+    if (!compact)
+        append_chunk(png, "pHYs", [&](std::string& out) {
+            append_big_endian(out, view ? 1 : 12);
+            append_big_endian(out, view ? 1 : 5);
+            out.push_back('\0');
+        });
+    append_chunk(png, "IDAT", [&](std::string& out) {
+        append_deflated(out, lines, compact ? Compression::smaller : Compression::fastest);
     });
-    append_chunk(png, "IDAT", [&](std::string& out) { append_deflated(out, lines); });
     append_chunk(png, "IEND", [](std::string&) {});
     return png;
 }

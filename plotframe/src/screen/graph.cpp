@@ -2,7 +2,6 @@
 // chart driver that shows it (a window, a picture in the terminal) or keeps it (a PNG file).
 #include "plotframe/graph.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_drivers.hpp"
 #include "plotframe/console.hpp"
+#include "platform/console_io.hpp"
 #include "platform/program_name.hpp"
 #include "platform/wait.hpp"
 #include "process/exit_path.hpp"
@@ -56,7 +56,7 @@ std::unique_ptr<ChartDriver> open_chart_driver() {
 
 void report_lost_chart(const std::string& why) {
     flush_console_output();
-    std::fprintf(stderr, "The chart was not saved: %s\n", why.c_str());
+    write_standard_error("The chart was not saved: " + why + "\n");
     set_failure_status(1);
 }
 

@@ -22,7 +22,7 @@ void put_u16_lsb_first(std::string& out, std::size_t value) {
 
 }  // namespace
 
-void append_deflated(std::string& out, std::span<const std::uint8_t> data) {
+void append_deflated(std::string& out, std::span<const std::uint8_t> data, Compression /*compression*/) {
     const std::size_t blocks = data.empty() ? 1 : (data.size() + longest_block - 1) / longest_block;
     // All the room at once: only this can run out of memory, and `out` is unchanged when it does.
     out.reserve(out.size() + 2 + blocks * 5 + data.size() + 4);

@@ -3,7 +3,7 @@
 #include "graphics/drivers/chart_drivers.hpp"
 
 #include "graphics/drivers/png/png_file.hpp"
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 #include "graphics/drivers/window/sdl_window.hpp"
 
 namespace {

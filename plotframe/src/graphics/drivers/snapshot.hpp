@@ -3,7 +3,7 @@
 // picture under the same name; where it goes is the driver's (a keeper).
 //
 // Usage:  SavedSnapshot saved = save_snapshot(canvas, "freqchar", keep_in_current_folder);
-//         std::fprintf(stderr, "%s\n", saved.message.c_str());
+//         write_standard_error(saved.message + "\n");
 // The picture is the view, the chart as the window shows it (1280 × 960, png_encoder.hpp); its
 // name is "<title>-YYYYMMDD-HHMMSS.png" at the local time, or what the keeper made of it (the
 // window's keeper never replaces a file: -2, -3, … in the same second).

@@ -3,12 +3,12 @@
 #include "graphics/drivers/window/window_picture.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "graphics/chart_view.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "platform/console_io.hpp"
 
 WindowSize initial_window_size(int desktop_width, int desktop_height) {
     for (int width : {view_width, view_width * 3 / 4}) {
@@ -46,5 +46,5 @@ void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width,
 }
 
 void save_snapshot_as_seen(const Canvas& canvas, const std::string& title) {
-    std::fprintf(stderr, "%s\n", save_snapshot(canvas, title, keep_in_current_folder).message.c_str());
+    write_standard_error(save_snapshot(canvas, title, keep_in_current_folder).message + "\n");
 }

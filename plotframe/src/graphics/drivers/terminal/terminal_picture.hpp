@@ -1,28 +1,26 @@
-// terminal_image.hpp — the chart as a terminal draws it: its size in cells and pixels, the 4:3
-// scaling, and the three encodings (a sixel image, a kitty graphics image, a text chart of
-// coloured half-block cells). Pure memory: these build bytes, the driver writes them.
+// terminal_picture.hpp — the chart as a terminal shows it: its size in cells and pixels, and the
+// canvas scaled to that size, which the sixel image, the kitty image and the text chart are
+// made of. Pure memory.
 //
 // Usage:  TerminalGeometry terminal{.columns = 80, .rows = 24, .cell_width = 6, .cell_height = 13};
 //         ImageLayout image = fit_image(terminal);          // 4:3, at most 640 × 480
-//         std::string why, sixel;  if (!sixel_image(canvas, image, sixel, why)) ...;
-//         std::string kitty = kitty_image(png_bytes, image);
-//         std::string text = text_chart(canvas, fit_text_chart(terminal));
+//         ScaledChart picture = scale_chart(canvas, image.width, image.height);
 // The picture is the 640 × 200 canvas at 4:3 (each canvas row 2.4 times as tall as a column is
 // wide), at most 640 × 480 pixels, fitted down to the terminal with a row left below it for the
 // cursor. Scaling is nearest-neighbour; where the scale drops pixels, a picture pixel whose
 // nearest canvas pixel is the background (the canvas's most common colour) shows the most
 // common other colour among the canvas pixels whose centres fall inside it, so one-pixel curves
 // stay visible.
-// Errors: sixel_image returns false with a reason when libsixel cannot be loaded or fails.
-// Limits: libsixel (libsixel.so.1) is loaded at the first sixel image, not linked.
+// Errors: std::bad_alloc when memory runs out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "graphics/canvas.hpp"
+
+inline constexpr int sixel_band = 6;  // a sixel is a column of 6 pixels
 
 struct TerminalGeometry {
     int columns = 80, rows = 25;
@@ -48,20 +46,13 @@ struct TextChartLayout {
 // The largest 4:3 text chart that fits (half a cell is one pixel), at most 640 columns.
 TextChartLayout fit_text_chart(const TerminalGeometry& terminal);
 
-// The canvas scaled to width × height pixels as described above: colour numbers, row-major.
-std::vector<std::uint8_t> scale_chart(const Canvas& canvas, int width, int height);
-
-// The picture as a sixel image (DCS … ST) in the 16 standard colours as its palette.
-bool sixel_available();  // libsixel can be loaded
-bool sixel_image(const Canvas& canvas, const ImageLayout& layout, std::string& sixel, std::string& why);
-
-// A PNG shown through the kitty graphics protocol, stretched over layout.columns × layout.rows
-// cells; the cursor does not move (C=1) and the terminal sends no reply (q=2).
-std::string kitty_image(std::string_view png, const ImageLayout& layout);
-
-// Rows of "▀" cells (foreground the upper pixel, background the lower one, SGR 30–37/90–97 and
-// 40–47/100–107), each row ended by an SGR reset and CR LF.
-std::string text_chart(const Canvas& canvas, const TextChartLayout& layout);
-
-// A sequence for the terminal outside tmux: wrapped in tmux's passthrough form.
-std::string tmux_passthrough(std::string_view sequence);
+// The canvas scaled to width × height pixels as described above, as colour numbers. Rows that
+// show the same canvas pixels (scaled up, each canvas row is 2 or 3 picture rows) are kept once.
+struct ScaledChart {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // the distinct rows, width pixels each
+    std::vector<std::size_t> row_of;   // picture row → its distinct row
+    const std::uint8_t* row(int y) const { return pixels.data() + row_of[std::size_t(y)] * std::size_t(width); }
+    int at(int x, int y) const { return row(y)[x]; }
+};
+ScaledChart scale_chart(const Canvas& canvas, int width, int height);

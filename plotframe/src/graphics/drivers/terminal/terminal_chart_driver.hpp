@@ -8,13 +8,17 @@
 // the chart are dropped (not echoed into it), except Ctrl-C, Ctrl-D and Ctrl-Z, which the
 // console's reader gets as usual; once standard input has ended nothing else could end the wait,
 // so it ends at once. A chart whose wait was skipped (the Enter read with the input before it)
-// is drawn when it closes.
-// The picture kind: the best the terminal answers to (kitty, then sixel with libsixel there,
-// else text). Inside tmux the images go through tmux's passthrough when the pane allows it;
-// otherwise tmux gets the text chart.
+// is drawn when it closes. When the terminal changes its size while the chart shows, the screen
+// is cleared and the chart drawn again at the top at the new size, the cursor below it.
+// The picture kind: the best the terminal answers to (kitty, then sixel, else text), in cells
+// of the size the terminal tells (8 × 16 where it tells none: a sixel image's rows are then a
+// guess, and the cursor goes below where the terminal leaves it, on its last row). Inside tmux
+// the images go through tmux's passthrough when the pane allows it; otherwise tmux gets the text
+// chart. TERM=linux (the Linux console) is asked nothing and gets the text chart in the colours
+// the console shows.
 // Errors: open_terminal_chart_driver returns nullptr when standard input or output is not a
-// terminal or TERM is "dumb"; open_sixel_chart_driver when libsixel cannot be loaded. A failed
-// write to the terminal is reported by close() and finish_at_exit().
+// terminal or TERM is "dumb". A failed write to the terminal is reported by close() and
+// finish_at_exit().
 // Limits: the typed-ahead keys that the question to the terminal reads are given back to the
 // console (pending_input.hpp).
 #pragma once

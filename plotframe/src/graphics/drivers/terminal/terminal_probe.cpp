@@ -1,13 +1,12 @@
 // terminal_probe.cpp — the queries, the reading of their answers apart from typed keys, and the
 // question to tmux whether it passes sequences through.
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/drivers/terminal_image.hpp"
 #include "platform/console_io.hpp"
 #include "process/pending_input.hpp"
 #include "platform/timed_command.hpp"
@@ -69,12 +68,12 @@ void AnswerReader::end_sequence() {
             answers_.answered = true;
             for (int p : parameters(inside))
                 if (p == 4) answers_.sixel = true;
-        } else if (final_byte == 't') {  // the window's size: 4 ; height ; width
+        } else if (final_byte == 't') {  // the window's size (4 ; height ; width) or a cell's (6 ; …)
             const std::vector<int> p = parameters(inside);
-            if (p.size() == 3 && p[0] == 4 && p[1] > 0 && p[2] > 0) {
+            if (p.size() == 3 && (p[0] == 4 || p[0] == 6) && p[1] > 0 && p[2] > 0) {
                 answer = true;
-                answers_.window_pixel_height = p[1];
-                answers_.window_pixel_width = p[2];
+                (p[0] == 4 ? answers_.window_pixel_height : answers_.cell_pixel_height) = p[1];
+                (p[0] == 4 ? answers_.window_pixel_width : answers_.cell_pixel_width) = p[2];
             }
         }
     } else if (sequence.size() >= 4 && sequence[1] == '_') {
@@ -154,9 +153,13 @@ void AnswerReader::finish() {
 }
 
 TerminalAnswers probe_terminal(const ProbeOptions& options) {
-    std::string queries = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
-    if (options.ask_window_pixels) queries += "\x1b[14t";                 // the window's size in pixels
-    queries += "\x1b[c";                                                  // DA1, answered last
+    std::string queries;
+    if (options.ask_kitty) queries += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";  // kitty: would a 1 × 1 RGB image do?
+    if (options.ask_pixels) {
+        queries += "\x1b[16t";  // a cell's size in pixels
+        queries += "\x1b[14t";  // the window's size in pixels, where the cell's is not told
+    }
+    queries += "\x1b[c";  // DA1, answered last
     if (options.through_tmux) queries = tmux_passthrough(queries);
 
     AnswerReader reader;
@@ -190,6 +193,13 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     return reader.answers();
 }
 
+bool behind_multiplexer() {
+    const char* term = std::getenv("TERM");
+    const char* screen_session = std::getenv("STY");
+    const std::string_view name = term != nullptr ? term : "";
+    return name.starts_with("screen") || name.starts_with("tmux") || (screen_session != nullptr && *screen_session != '\0');
+}
+
 bool inside_tmux() {
     const char* tmux = std::getenv("TMUX");
     return tmux != nullptr && *tmux != '\0';
@@ -207,4 +217,14 @@ bool tmux_allows_passthrough(int time_limit_ms) {
     if (!run_command(std::move(words), time_limit_ms, 64, answer)) return false;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     return answer == "1" || answer == "on" || answer == "all";
+}
+
+std::string tmux_passthrough(std::string_view sequence) {
+    std::string result = "\x1bPtmux;";  // DCS tmux; — the rest goes to the outer terminal
+    for (char c : sequence) {
+        if (c == '\x1b') result += '\x1b';  // an ESC inside is doubled
+        result += c;
+    }
+    result += "\x1b\\";  // ST
+    return result;
 }

@@ -1,18 +1,23 @@
 // terminal_probe.hpp — asking the terminal which pictures it shows: the kitty graphics query,
-// the window's size in pixels when the terminal did not say it, then the primary device
-// attributes (DA1), which every terminal answers and which therefore ends the wait.
+// a cell's size and the window's in pixels when the terminal did not say them, then the primary
+// device attributes (DA1), which every terminal answers after the others and which therefore
+// ends the wait.
 //
 // Usage:  enter_key_test_mode();                    // answers are not lines: no line editing
-//         TerminalAnswers answers = probe_terminal({.ask_window_pixels = true});
+//         TerminalAnswers answers = probe_terminal({.ask_kitty = true, .ask_pixels = true});
 //         leave_key_mode();
 //         give_back_input(answers.other_input);    // typed-ahead keys, in order
 //         if (answers.kitty) ...; else if (answers.sixel) ...;
-// The answers read: "ESC _Gi=31;OK ESC \" (kitty graphics), "ESC [ 4 ; height ; width t" (the
-// window in pixels) and "ESC [ ? … c" (DA1; the parameter 4 means sixel). Every other byte
-// read, a key typed ahead or an arrow key's sequence, is kept in other_input in its order.
+// The answers read: "ESC _Gi=31;OK ESC \" (kitty graphics), "ESC [ 6 ; height ; width t" (a
+// cell in pixels), "ESC [ 4 ; height ; width t" (the window in pixels) and "ESC [ ? … c" (DA1;
+// the parameter 4 means sixel). Every other byte read, a key typed ahead or an arrow key's
+// sequence, is kept in other_input in its order.
 // Inside tmux the queries go to the outer terminal in tmux's passthrough form (tmux answers a
-// plain DA1 itself).
-// Errors: none; a terminal that does not answer in time is taken as one that shows text only.
+// plain DA1 itself). A multiplexer the program cannot see into (GNU screen, or tmux reached over
+// SSH: TERM screen… or tmux…, or STY set) would show the kitty query's text as a title: it is not
+// asked there.
+// Errors: none; a terminal that does not answer DA1 within the time limit (a second: a slow link
+// still answers) is taken as one that shows text only.
 // Limits: an answer that comes after the time limit reaches the console's reader as keys (the
 // line editor ignores escape sequences); where keys are only counted (transient's report) it is
 // told apart from them (pending_input.hpp) until DA1 has come.
@@ -25,6 +30,7 @@ struct TerminalAnswers {
     bool answered = false;   // DA1 came in time
     bool kitty = false;      // the kitty graphics query was answered OK
     bool sixel = false;      // DA1 lists 4
+    int cell_pixel_width = 0, cell_pixel_height = 0;      // from CSI 16 t; 0 when not answered
     int window_pixel_width = 0, window_pixel_height = 0;  // from CSI 14 t; 0 when not answered
     bool interrupted = false;  // a signal came during the wait, which went on (the caller looks at its flags)
     std::string other_input;   // bytes that were not part of an answer
@@ -47,9 +53,10 @@ private:
 };
 
 struct ProbeOptions {
-    bool ask_window_pixels = false;  // send CSI 14 t too
-    bool through_tmux = false;       // wrap the queries for tmux's passthrough
-    int time_limit_ms = 200;
+    bool ask_kitty = true;      // send the kitty graphics query
+    bool ask_pixels = false;    // send CSI 16 t and CSI 14 t too
+    bool through_tmux = false;  // wrap the queries for tmux's passthrough
+    int time_limit_ms = 1000;
 };
 
 // Writes the queries to standard output and reads standard input (already without line editing
@@ -57,7 +64,11 @@ struct ProbeOptions {
 // given back earlier (pending_input.hpp) is read first and kept in other_input with the rest.
 TerminalAnswers probe_terminal(const ProbeOptions& options);
 
+// TERM names a multiplexer (screen…, tmux…) or STY (GNU screen's session) is set.
+bool behind_multiplexer();
 // Inside tmux (TMUX set): whether this pane lets escape sequences through to the outer
 // terminal (tmux's allow-passthrough option, asked of tmux itself within the time limit).
 bool inside_tmux();
+// A sequence for the terminal outside tmux: wrapped in tmux's passthrough form.
+std::string tmux_passthrough(std::string_view sequence);
 bool tmux_allows_passthrough(int time_limit_ms = 200);

@@ -1,20 +1,25 @@
 // terminal_chart_driver.cpp — choosing what the terminal can show, drawing the chart below the
 // dialogue, and the wait for Enter that reads the keyboard itself so that no key is echoed into
 // the picture.
-#include "graphics/drivers/terminal_chart_driver.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
-#include "graphics/drivers/terminal_image.hpp"
-#include "graphics/drivers/terminal_probe.hpp"
+#include "graphics/drivers/terminal/kitty_image.hpp"
+#include "graphics/drivers/terminal/sixel_image.hpp"
+#include "graphics/drivers/terminal/terminal_picture.hpp"
+#include "graphics/drivers/terminal/terminal_probe.hpp"
+#include "graphics/drivers/terminal/text_chart.hpp"
 #include "graphics/png_encoder.hpp"
 #include "process/pending_input.hpp"
 #include "platform/console_io.hpp"
@@ -24,30 +29,54 @@ namespace {
 
 enum class PictureKind { kitty, sixel, text };
 
-// The terminal's cells, and their size in pixels: from the terminal's own record of its size,
-// else from the window's size it answered, else 8 × 16.
-TerminalGeometry terminal_geometry(int window_pixel_width = 0, int window_pixel_height = 0) {
-    const TerminalSize size = terminal_size();
+// TERM=linux: the Linux console, which shows text only and its own colour rule.
+bool linux_console() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term) == "linux";
+}
+
+TextColours text_colours() { return linux_console() ? TextColours::linux_console : TextColours::sgr16; }
+
+// A cell's size in pixels, where someone said it: the terminal's own record of its size (the
+// pseudo-terminal's pixels over its cells), else its answer for a cell (CSI 16 t), else its
+// window's (CSI 14 t) over its cells. Sizes no terminal has are not believed.
+struct CellPixels {
+    int width = 0, height = 0;  // 0 × 0: not known
+    bool known() const { return width > 0; }
+};
+
+CellPixels cell_pixels(const TerminalSize& size, const TerminalAnswers& answers = {}) {
+    const auto believable = [](int width, int height) {
+        return width >= 2 && width <= 64 && height >= 4 && height <= 128;
+    };
+    const int rows = std::max(size.rows, 1), columns = std::max(size.columns, 1);
+    const std::pair<int, int> candidates[] = {
+        {size.pixel_width / columns, size.pixel_height / rows},
+        {answers.cell_pixel_width, answers.cell_pixel_height},
+        {answers.window_pixel_width / columns, answers.window_pixel_height / rows},
+    };
+    for (const auto& [width, height] : candidates)
+        if (believable(width, height)) return {width, height};
+    return {};
+}
+
+// The terminal's cells and their pixels; 8 × 16 where nobody said.
+TerminalGeometry terminal_geometry(const TerminalSize& size, CellPixels cell) {
     TerminalGeometry geometry;
     geometry.columns = size.columns;
     geometry.rows = size.rows;
-    int width = size.pixel_width, height = size.pixel_height;
-    if (width == 0 || height == 0) {
-        width = window_pixel_width;
-        height = window_pixel_height;
-    }
-    const int cell_width = width / geometry.columns, cell_height = height / geometry.rows;
-    if (cell_width >= 2 && cell_width <= 64 && cell_height >= 4 && cell_height <= 128) {  // else not believed
-        geometry.cell_width = cell_width;
-        geometry.cell_height = cell_height;
+    if (cell.known()) {
+        geometry.cell_width = cell.width;
+        geometry.cell_height = cell.height;
     }
     return geometry;
 }
 
 class TerminalChart : public ChartDriver {
 public:
-    TerminalChart(PictureKind kind, const TerminalGeometry& geometry, bool through_tmux, const Canvas& canvas)
-        : kind_(kind), geometry_(geometry), through_tmux_(through_tmux), canvas_(canvas) {}
+    TerminalChart(PictureKind kind, CellPixels cell, bool through_tmux, const Canvas& canvas)
+        : kind_(kind), cell_(cell), size_(terminal_size()), geometry_(terminal_geometry(size_, cell)),
+          through_tmux_(through_tmux), canvas_(canvas) {}
 
     bool takes_enter() const override { return true; }
 
@@ -65,6 +94,7 @@ public:
     // read here, through the platform, so that none reaches the line editor's echo.
     ChartEvent wait(WaitSource watch, int timeout_ms) override {
         if (watch == WaitSource::none) return ChartEvent::enter;  // the keyboard has ended: nothing else can end the wait
+        show_at_a_new_size();  // a resize ends a wait, as every signal does, and is drawn at the next
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -102,8 +132,8 @@ public:
     bool finish_at_exit(std::string& why) override { return report(why); }
 
 private:
-    // The picture, drawn where it was drawn before or below the cursor, when the canvas has
-    // changed since.
+    // The picture, drawn where it was drawn before or below the cursor (at the top after a
+    // resize), when the canvas has changed since.
     void draw() {
         const std::span<const std::uint8_t> pixels = canvas_.scanlines();
         if (std::ranges::equal(shown_, pixels)) return;  // on the screen already
@@ -112,14 +142,28 @@ private:
         int rows = 0;
         std::string picture = this->picture(rows);
         if (picture.empty()) return;
-        if (through_tmux_ && kind_ != PictureKind::text) picture = tmux_passthrough(picture);
-        std::string frame = "\r";
-        if (drawn_rows_ > 0)
-            frame += "\x1b[" + std::to_string(drawn_rows_) + "A";  // CUU: back to the top of the last picture
-        else
-            frame += std::string(std::size_t(rows), '\n') + "\x1b[" + std::to_string(rows) + "A";  // room below, then back up
+        if (kind_ != PictureKind::text) picture = wrapped(picture);
+        std::string frame;
+        if (resized_) {
+            // The terminal has changed its size: whatever it kept of the old picture (cut off,
+            // rewrapped, scrolled) goes, and the picture is drawn afresh at the top.
+            if (kind_ == PictureKind::kitty) frame += wrapped("\x1b_Ga=d,q=2\x1b\\");  // kitty: every placement off
+            frame += "\x1b[H\x1b[2J";  // CUP to the top-left corner, ED: the whole screen cleared
+            resized_ = false;
+        } else {
+            frame += "\r";
+            if (drawn_rows_ > 0)
+                frame += "\x1b[" + std::to_string(drawn_rows_) + "A";  // CUU: back to the top of the last picture
+            else
+                frame += std::string(std::size_t(rows), '\n') + "\x1b[" + std::to_string(rows) + "A";  // room below, then back up
+        }
         if (kind_ == PictureKind::text) {
             frame += picture;  // its rows end with CR LF
+        } else if (kind_ == PictureKind::sixel && !cell_.known()) {
+            // Its rows in cells are a guess: the terminal puts the cursor on the picture's last
+            // row, as xterm does, and the line below it is the one after that.
+            frame += picture;
+            frame += "\r\n";
         } else {
             frame += "\x1b" "7";                                 // DECSC: the picture's top-left corner
             frame += picture;                                    // the terminal may move the cursor
@@ -133,30 +177,46 @@ private:
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
     }
 
+    // An image sequence as it reaches the terminal: inside tmux, through its passthrough.
+    std::string wrapped(std::string_view sequence) const {
+        return through_tmux_ ? tmux_passthrough(sequence) : std::string(sequence);
+    }
+
+    // The chart drawn again, whole, when the terminal has changed its size (SIGWINCH) since it
+    // was drawn; a cell keeps the size it had unless the terminal now tells it.
+    void show_at_a_new_size() {
+        const TerminalSize now = terminal_size();
+        if (now.rows == size_.rows && now.columns == size_.columns && now.pixel_width == size_.pixel_width &&
+            now.pixel_height == size_.pixel_height)
+            return;
+        size_ = now;
+        if (const CellPixels told = cell_pixels(now); told.known()) cell_ = told;
+        geometry_ = terminal_geometry(size_, cell_);
+        if (shown_.empty()) return;  // not drawn yet: it will be at its new size
+        resized_ = true;
+        shown_.clear();
+        show();
+    }
+
     // The picture's bytes and the rows of cells it covers.
     std::string picture(int& rows) {
         switch (kind_) {
         case PictureKind::kitty: {
             const ImageLayout layout = fit_kitty_cells(geometry_);
-            const std::string png = encode_png(canvas_, PngForm::canvas);  // the terminal stretches it over 4:3 cells
+            const std::string png = encode_png(canvas_, PngForm::compact);  // the terminal stretches it over 4:3 cells
             rows = layout.rows;
             return kitty_image(png, layout);
         }
         case PictureKind::sixel: {
             const ImageLayout layout = fit_image(geometry_);
-            std::string sixel, why;
-            if (!sixel_image(canvas_, layout, sixel, why)) {
-                failure_ = why;
-                return {};
-            }
             rows = layout.rows;
-            return sixel;
+            return sixel_image(canvas_, layout);
         }
         case PictureKind::text: break;
         }
         const TextChartLayout layout = fit_text_chart(geometry_);
         rows = layout.rows;
-        return text_chart(canvas_, layout);
+        return text_chart(canvas_, layout, text_colours());
     }
 
     bool report(std::string& why) const {
@@ -166,7 +226,10 @@ private:
     }
 
     PictureKind kind_;
-    TerminalGeometry geometry_;
+    CellPixels cell_;            // a cell's pixels, where known
+    TerminalSize size_;          // the terminal's size when last looked at
+    TerminalGeometry geometry_;  // from the two above
+    bool resized_ = false;       // the next picture is drawn afresh at the top
     bool through_tmux_;
     const Canvas& canvas_;
     std::vector<std::uint8_t> shown_;  // the canvas as last drawn; empty before the first time
@@ -178,37 +241,38 @@ private:
 
 std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& request) {
     if (!input_is_terminal() || !output_is_terminal() || terminal_is_dumb()) return nullptr;
-    TerminalGeometry geometry = terminal_geometry();
     PictureKind kind = PictureKind::text;
+    CellPixels cell = cell_pixels(terminal_size());
     const bool tmux = inside_tmux();
     const bool passthrough = tmux && tmux_allows_passthrough();
-    if (!tmux || passthrough) {
+    // The Linux console shows text only; tmux without passthrough has the text chart too.
+    if (!linux_console() && (!tmux || passthrough)) {
         // Typed-ahead keys are read with the answers: all of them go back to the console.
         flush_console_output();
         enter_key_test_mode();
         ProbeOptions options;
+        options.ask_kitty = passthrough || !behind_multiplexer();
         options.through_tmux = passthrough;
-        options.ask_window_pixels = !tmux && (terminal_size().pixel_width == 0 || terminal_size().pixel_height == 0);
+        options.ask_pixels = !tmux && !cell.known();
         const TerminalAnswers answers = probe_terminal(options);
         leave_key_mode();
         give_back_input(answers.other_input);
         if (answers.interrupted) check_interrupt();
         if (answers.kitty) kind = PictureKind::kitty;
-        else if (answers.sixel && sixel_available()) kind = PictureKind::sixel;
-        geometry = terminal_geometry(answers.window_pixel_width, answers.window_pixel_height);
+        else if (answers.sixel) kind = PictureKind::sixel;
+        cell = cell_pixels(terminal_size(), answers);
     }
-    return std::make_unique<TerminalChart>(kind, geometry, passthrough, request.canvas);
+    return std::make_unique<TerminalChart>(kind, cell, passthrough, request.canvas);
 }
 
 std::unique_ptr<ChartDriver> open_kitty_chart_driver(const ChartRequest& request) {
-    return std::make_unique<TerminalChart>(PictureKind::kitty, terminal_geometry(), inside_tmux(), request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::kitty, cell_pixels(terminal_size()), inside_tmux(), request.canvas);
 }
 
 std::unique_ptr<ChartDriver> open_sixel_chart_driver(const ChartRequest& request) {
-    if (!sixel_available()) return nullptr;
-    return std::make_unique<TerminalChart>(PictureKind::sixel, terminal_geometry(), inside_tmux(), request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::sixel, cell_pixels(terminal_size()), inside_tmux(), request.canvas);
 }
 
 std::unique_ptr<ChartDriver> open_text_chart_driver(const ChartRequest& request) {
-    return std::make_unique<TerminalChart>(PictureKind::text, terminal_geometry(), false, request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::text, cell_pixels(terminal_size()), false, request.canvas);
 }

@@ -1,0 +1,24 @@
+// windows_chart_drivers.cpp — the chart drivers of a build for Windows: a file, a window of the
+// desktop drawn with the system's own calls (no SDL there), a picture in the terminal.
+#include "graphics/drivers/chart_drivers.hpp"
+
+#include "graphics/drivers/png/png_file.hpp"
+#include "graphics/drivers/terminal/terminal_chart_driver.hpp"
+#include "graphics/drivers/window/desktop_chart_window.hpp"
+
+namespace {
+constexpr ChartDriverChoice table[] = {
+    // PLOTFRAME_PNG names a file.
+    {.name = "png", .open = open_png_driver, .in_turn = true, .by_name = true},
+    // The desktop.
+    {.name = "window", .open = opening_of<open_desktop_window_driver>, .in_turn = true, .by_name = true},
+    // A console: the best picture it answers to.
+    {.name = "terminal", .open = opening_of<open_terminal_chart_driver>, .in_turn = true, .by_name = false},
+    // That picture, whatever the console answers.
+    {.name = "kitty", .open = opening_of<open_kitty_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "sixel", .open = opening_of<open_sixel_chart_driver>, .in_turn = false, .by_name = true},
+    {.name = "text", .open = opening_of<open_text_chart_driver>, .in_turn = false, .by_name = true},
+};
+}  // namespace
+
+std::span<const ChartDriverChoice> chart_drivers() { return table; }
