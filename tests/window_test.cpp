@@ -640,6 +640,19 @@ TEST_P(WaylandWindow, a_waiting_chart_sleeps_in_at_most_two_threads_and_enter_wa
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
+// As on X11: a signal ends the sleeping chart at once, the program dying of it.
+TEST_P(WaylandWindow, a_waiting_chart_ends_at_once_on_sigterm) {
+    ASSERT_TRUE(see_the_view());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well asleep
+    const auto sent = Clock::now();
+    ASSERT_TRUE(run_->send(SIGTERM));
+    const ProgramEnd end = run_->wait_for_exit(2000);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(300)) << "the signal was acted on late";
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(run_->err(), "");
+}
+
 // The window is the program's own Wayland client drawing into shared memory: neither SDL nor a
 // GL driver (libEGL, Mesa's) nor libdecor is loaded, which before the first frame cost some
 // 95 ms together.

@@ -234,7 +234,7 @@ struct WaylandWindow::Client {
 
     std::uint32_t modifiers = 0;
     wl_surface* pointer_surface = nullptr;
-    bool cursor_loaded = false;  // tried: the theme and surface below, or nullptr where it failed
+    bool cursor_loaded = false;  // tried once: the three below, or nullptr where that failed
     wl_cursor_theme* cursor_theme = nullptr;
     wl_surface* cursor_surface = nullptr;
     wl_cursor_image* cursor_image = nullptr;
@@ -248,11 +248,11 @@ struct WaylandWindow::Client {
     ~Client() {
         // The client's memory of each object; the compositor forgets them with the connection.
         if (cursor_theme != nullptr) cursors.theme_destroy(cursor_theme);
-        for (void* object : {proxy(cursor_surface), proxy(frame), proxy(frame_surface), proxy(decoration), proxy(toplevel), proxy(shell_surface),
-                             proxy(surface), proxy(pointer), proxy(keyboard), proxy(decoration_manager), proxy(output),
-                             proxy(seat), proxy(shell), proxy(shm), proxy(subcompositor), proxy(compositor),
-                             proxy(registry)})
-            if (object != nullptr) wayland.proxy_destroy(static_cast<wl_proxy*>(object));
+        for (wl_proxy* object : {proxy(cursor_surface), proxy(frame), proxy(frame_surface), proxy(decoration),
+                                 proxy(toplevel), proxy(shell_surface), proxy(surface), proxy(pointer), proxy(keyboard),
+                                 proxy(decoration_manager), proxy(output), proxy(seat), proxy(shell), proxy(shm),
+                                 proxy(subcompositor), proxy(compositor), proxy(registry)})
+            if (object != nullptr) wayland.proxy_destroy(object);
         picture_buffers = Buffers();
         frame_buffers = Buffers();
         if (display != nullptr) wayland.display_disconnect(display);
@@ -261,13 +261,13 @@ struct WaylandWindow::Client {
     // Dispatches the events read; false once the connection is broken.
     bool dispatch() { return wayland.display_dispatch_pending(display) >= 0; }
 
-    // Sends what is buffered, then sleeps until the compositor, the watched source or a signal
-    // has something or sleep_ms has passed, and reads what the compositor sent (dispatch()
-    // hands it out). broken: the connection is.
-    WaitResult sleep(WaitSource watch, int sleep_ms, bool& broken) {
+    // Sends what is buffered, then sleeps until the compositor, the watched source or the
+    // signals' wake-up has something or sleep_ms has passed, and reads what the compositor sent
+    // (dispatch() hands it out). broken: the connection is.
+    WaitResult sleep(WaitSource watch, WaitSource signals, int sleep_ms, bool& broken) {
         if (wayland.display_prepare_read(display) != 0) return {};  // events already queued: dispatch first
         wayland.display_flush(display);
-        const WaitSource sources[] = {watch, descriptor_source(wayland.display_get_fd(display)), wake_up_source()};
+        const WaitSource sources[] = {watch, descriptor_source(wayland.display_get_fd(display)), signals};
         const WaitResult result = wait_for_sources(sources, sleep_ms);
         if (result.ready(1)) broken = wayland.display_read_events(display) < 0;
         else wayland.display_cancel_read(display);
@@ -275,7 +275,9 @@ struct WaylandWindow::Client {
     }
 
     // Until the compositor has answered everything asked so far; false when the connection
-    // broke or a signal came meanwhile.
+    // broke. Signals do not end it: the wake-up stays for the waits that look at the signals
+    // (a resize of the terminal is no reason to give up the window), and an ending signal ends
+    // the program after its grace should the compositor not answer.
     bool roundtrip() {
         bool done = false;
         static constexpr wl_callback_listener answered = {
@@ -284,10 +286,7 @@ struct WaylandWindow::Client {
         if (callback == nullptr) return false;
         listen(callback, answered, &done);
         bool broken = false;
-        while (!broken && dispatch() && !done) {
-            const WaitResult result = sleep(WaitSource::none, -1, broken);
-            if (result.broken_by_signal || result.ready(2)) break;
-        }
+        while (!broken && dispatch() && !done) sleep(WaitSource::none, WaitSource::none, -1, broken);
         wayland.proxy_destroy(proxy(callback));
         return done;
     }
@@ -625,7 +624,7 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
             sleep_ms = int(left);
         }
         bool broken = false;
-        const WaitResult result = c.sleep(watch, sleep_ms, broken);
+        const WaitResult result = c.sleep(watch, wake_up_source(), sleep_ms, broken);
         if (broken) return ChartEvent::enter;
         if (result.broken_by_signal || result.ready(2)) return ChartEvent::signal;  // the caller looks, and clears it
         if (result.ready(0)) return ChartEvent::input_ready;

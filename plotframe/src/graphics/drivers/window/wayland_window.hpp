@@ -25,8 +25,9 @@
 // WAYLAND_SOCKET set, or SDL_VIDEODRIVER naming another driver), it does not answer, it lacks
 // what the window needs (wl_compositor, wl_shm, xdg_wm_base; wl_subcompositor where it draws
 // no title bars) or has no seat (no keyboard to press Enter with: weston's headless backend),
-// libwayland-client cannot be loaded, or a signal comes while the compositor is asked. A
-// compositor that goes away ends the wait as the close button does.
+// or libwayland-client cannot be loaded. A compositor that goes away ends the wait as the close
+// button does; one that stops answering while the window opens holds the program there until
+// an ending signal's grace ends it.
 // Limits: one window per process; one buffer scale (no HiDPI doubling); the pointer is the
 // desktop's arrow over all of the window (libwayland-cursor, loaded when it first comes in; no
 // arrow where that library or a cursor theme is missing), also over the edges that resize it.
