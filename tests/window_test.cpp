@@ -706,6 +706,26 @@ TEST(WaylandBesideX11, the_window_opens_on_x11) {
     EXPECT_EQ(run.err(), "");
 }
 
+// SDL_VIDEODRIVER=wayland asks for the compositor beside the X display: the window opens there.
+TEST(WaylandBesideX11, sdl_videodriver_wayland_opens_the_window_in_the_compositor) {
+    for (const char* tool : {"Xvfb", "xdotool", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = session.x_display_name();
+    environment["SDL_VIDEODRIVER"] = "wayland";
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    EXPECT_TRUE(session.wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
+    std::string found;
+    EXPECT_NE(run_x_tool(session.x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
+        << "an X window of the program's";
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
+}
+
 // A compositor without a seat (no keyboard, no pointer: weston's headless backend) has no way
 // to press Enter in a window: the program takes it as no display, as it does a display that
 // does not answer, in its own words and nothing else.

@@ -522,11 +522,14 @@ struct WaylandWindow::Client {
 };
 
 std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, const Canvas& canvas) {
-    // Only a compositor the environment names (a desktop session), or the one that started the
-    // program and handed it its connection: libwayland would otherwise try "wayland-0".
+    // Only a compositor the environment names (a desktop session), the one that started the
+    // program and handed it its connection, or any where SDL_VIDEODRIVER asks for Wayland
+    // (libwayland then tries "wayland-0").
     const char* named_driver = std::getenv("SDL_VIDEODRIVER");
-    if ((named_driver != nullptr && std::string_view(named_driver) != "wayland") ||
-        (std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("WAYLAND_SOCKET") == nullptr) || !load_wayland())
+    const bool named = named_driver != nullptr && std::string_view(named_driver) == "wayland";
+    if ((named_driver != nullptr && !named) ||
+        (!named && std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("WAYLAND_SOCKET") == nullptr) ||
+        !load_wayland())
         return nullptr;
     auto client = std::make_unique<Client>(title, canvas);
     Client& c = *client;

@@ -21,11 +21,11 @@
 // never loads it.
 // A wait sleeps on the compositor's connection, the watched source and the signals' wake-up
 // together: no wake-up while the chart waits, one thread.
-// Errors: open() returns nullptr where no compositor is named (neither WAYLAND_DISPLAY nor
-// WAYLAND_SOCKET set, or SDL_VIDEODRIVER naming another driver), it does not answer, it lacks
-// what the window needs (wl_compositor, wl_shm, xdg_wm_base; wl_subcompositor where it draws
-// no title bars) or has no seat (no keyboard to press Enter with: weston's headless backend),
-// or libwayland-client cannot be loaded. A compositor that goes away ends the wait as the close
+// Errors: open() returns nullptr where no compositor is named (none of WAYLAND_DISPLAY,
+// WAYLAND_SOCKET and SDL_VIDEODRIVER=wayland set, or SDL_VIDEODRIVER naming another driver),
+// it does not answer, it lacks what the window needs (wl_compositor, wl_shm, xdg_wm_base;
+// wl_subcompositor where it draws no title bars) or has no seat (no keyboard to press Enter
+// with: weston's headless backend), or libwayland-client cannot be loaded. A compositor that goes away ends the wait as the close
 // button does; one that stops answering while the window opens holds the program there until
 // an ending signal's grace ends it.
 // Limits: one window per process; one buffer scale (no HiDPI doubling); the pointer is the
