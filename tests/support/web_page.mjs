@@ -72,15 +72,22 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // One page with one program in it.
 export class WebRun {
-  static async open(browser, url) {
-    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1500, height: 1000 } });
+  // device: a screen of playwright's context options (viewport, deviceScaleFactor, isMobile,
+  // hasTouch); a desktop window of 1500 × 1000 by default.
+  static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }) {
+    const context = await browser.newContext({ acceptDownloads: true, ...device });
     const page = await context.newPage();
     const run = new WebRun(context, page);
     page.on('pageerror', (error) => run.errors.push(error.message));
     await page.goto(url);
-    await page.waitForFunction(() => window.plotframePage);
-    await run.idle();
+    await run.ready();
     return run;
+  }
+
+  // Until the page's terminal is there (it comes after the first chart) and the program waits.
+  async ready() {
+    await this.page.waitForFunction(() => window.plotframePage && window.plotframePage.terminal);
+    await this.idle();
   }
 
   constructor(context, page) {
@@ -119,6 +126,7 @@ export class WebRun {
   screen() {
     return this.page.evaluate(() => {
       const term = window.plotframePage.terminal;
+      if (!term) return [];
       const buffer = term.buffer.active;
       const rows = [];
       for (let y = 0; y < term.rows; ++y) rows.push(buffer.getLine(buffer.viewportY + y).translateToString(true).trimEnd());
@@ -141,10 +149,10 @@ export class WebRun {
     }, [column, row]);
   }
 
-  // The chart as drawn on the page's canvas: { width, height, rgb } like readPng().
+  // The chart as the program drew it, 640 × 200: { width, height, rgb } like readPng().
   async chartPixels() {
     const { width, height, base64 } = await this.page.evaluate(() => {
-      const canvas = document.getElementById('chart');
+      const canvas = window.plotframePage.chartSource;
       const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
       let binary = '';
       for (let k = 0; k < image.data.length; k += 0x8000)

@@ -6,13 +6,14 @@
 // works from file:// and from a web server on 127.0.0.1.
 // Run by scripts/test (under Xvfb, for the window's Ctrl+S): node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname } from 'node:path';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
-import { WebRun, listedPrograms, pagePath, pageUrl, serveFolder, startBrowser } from '../support/web_page.mjs';
+import { WebRun, listedPrograms, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -155,7 +156,7 @@ test('transient: the report in its colours, with the documented values', async (
   }
 });
 
-test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the window, named <program>-<date>-<time>.png',
+test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the window, named <program>-<date>-<time>.png, also once the chart has closed',
   { skip: !process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)' }, async () => {
     const dialogue = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
     const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent(dialogue)));
@@ -174,7 +175,9 @@ test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the wind
       await web.page.focus('.xterm-helper-textarea');
       await web.press('Enter');
       assert.equal(await web.exitStatus(), 0);
-      assert.equal(await web.page.isDisabled('#save'), true, 'no chart is open to save');
+      // The closed chart stays on the page, and so does the button that saves it.
+      const [after] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
+      assert.equal(differingPixels(readPng(readFileSync(await after.path())), saved), 0, 'saved after the chart closed');
     } finally {
       await web.close();
     }
@@ -259,6 +262,414 @@ describe('the page from disk and from a web server', () => {
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
         assert.deepEqual(web.errors, []);
+      } finally {
+        await web.close();
+      }
+    });
+  }
+});
+
+// ---- The page on every screen, by keyboard only, with a screen reader, on a course site.
+
+const screens = [
+  { name: 'phone, 390 × 844 at 3 device pixels a pixel, touch',
+    device: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  { name: 'tablet, 820 × 1180', device: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
+  { name: 'small laptop, 1280 × 590', device: { viewport: { width: 1280, height: 590 } } },
+  { name: 'desktop, 1920 × 1080', device: { viewport: { width: 1920, height: 1080 } } },
+  { name: 'narrowest phone, 320 × 568 at 2 device pixels a pixel (608 for the chart)',
+    device: { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
+];
+const hodograph = '#mikhailov?input=' + encodeURIComponent('1 2 3 1\n');
+
+// The chart on the screen, read back from a screenshot in device pixels: for each of the
+// canvas's 640 × 200 pixels, the colour at the middle of the block of device pixels it covers.
+// { lost: pixels shown in another colour, redShown: curve pixels (colour 4) with some red shown
+// at their place (within a device pixel), red: curve pixels }. The canvas's place is found to
+// the device pixel (±1).
+async function chartOnScreen(web) {
+  const place = await web.page.evaluate(() => {
+    const canvas = document.getElementById('chart');
+    const rect = canvas.getBoundingClientRect();
+    return { left: rect.left, top: rect.top, ratio: devicePixelRatio, width: canvas.width, height: canvas.height };
+  });
+  const shot = readPng(await web.page.screenshot({ scale: 'device' }));
+  const source = await web.chartPixels();
+  const isRed = (rgb, k) => rgb[k] === 0xaa && rgb[k + 1] === 0 && rgb[k + 2] === 0;
+  // The device pixels a canvas pixel covers, and one more on each side.
+  const block = (k, size, total) => [Math.floor(k * total / size) - 1, Math.ceil((k + 1) * total / size) + 1];
+  let best = null;
+  for (const dy of [-1, 0, 1]) {
+    for (const dx of [-1, 0, 1]) {
+      const x0 = Math.round(place.left * place.ratio) + dx, y0 = Math.round(place.top * place.ratio) + dy;
+      const at = (x, y) => 3 * ((y0 + y) * shot.width + x0 + x);
+      let lost = 0, red = 0, redShown = 0;
+      for (let y = 0; y < 200; ++y) {
+        const cy = Math.floor((y + 0.5) * place.height / 200);
+        for (let x = 0; x < 640; ++x) {
+          const s = 3 * (y * 640 + x), d = at(Math.floor((x + 0.5) * place.width / 640), cy);
+          if (source.rgb[s] !== shot.rgb[d] || source.rgb[s + 1] !== shot.rgb[d + 1] || source.rgb[s + 2] !== shot.rgb[d + 2]) ++lost;
+          if (!isRed(source.rgb, s)) continue;
+          ++red;
+          const [xa, xb] = block(x, 640, place.width), [ya, yb] = block(y, 200, place.height);
+          let shown = false;
+          for (let by = ya; by < yb && !shown; ++by) for (let bx = xa; bx < xb && !shown; ++bx) shown = isRed(shot.rgb, at(bx, by));
+          if (shown) ++redShown;
+        }
+      }
+      if (!best || lost < best.lost) best = { lost, red, redShown, deviceWidth: place.width };
+    }
+  }
+  return best;
+}
+
+describe('the page on every screen', { concurrency: 3 }, () => {
+  for (const screen of screens) {
+    test(`${screen.name}: no sideways scrolling, 80 columns, the chart whole in view and every pixel of it shown`, async () => {
+      const web = await WebRun.open(browser, pageUrl(hodograph), screen.device);
+      try {
+        await web.page.waitForTimeout(200);  // the chart was scrolled to on the frame after it opened
+        const layout = await web.page.evaluate(() => {
+          const view = window.visualViewport;
+          const chart = document.getElementById('chart').getBoundingClientRect();
+          const terminal = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+          return {
+            pageWidth: document.documentElement.scrollWidth, viewWidth: document.documentElement.clientWidth,
+            columns: window.plotframePage.terminal.cols, terminalRight: terminal.right,
+            chart: { left: chart.left - view.offsetLeft, top: chart.top - view.offsetTop, right: chart.right - view.offsetLeft,
+              bottom: chart.bottom - view.offsetTop },
+            view: { width: view.width, height: view.height },
+          };
+        });
+        assert.ok(layout.pageWidth <= layout.viewWidth, `the page is ${layout.pageWidth} px wide in a ${layout.viewWidth} px view`);
+        assert.equal(layout.columns, 80);
+        assert.ok(layout.terminalRight <= layout.viewWidth, `the terminal ends at ${layout.terminalRight}`);
+        const { chart, view } = layout;
+        assert.ok(chart.left >= 0 && chart.top >= 0 && chart.right <= view.width + 0.5 && chart.bottom <= view.height + 0.5,
+          `the chart at ${JSON.stringify(chart)} in the visual viewport ${JSON.stringify(view)}`);
+        const shown = await chartOnScreen(web);
+        assert.ok(shown.red > 100, 'the hodograph has its points');
+        if (shown.deviceWidth >= 640) assert.equal(shown.lost, 0, `canvas pixels lost at ${shown.deviceWidth} device pixels`);
+        // Below 640 device pixels some canvas pixels must go, 1 in 20 at 608; the curve's stay,
+        // but for a few that share their device pixel with the frame.
+        else assert.ok(shown.redShown >= 0.99 * shown.red, `${shown.red - shown.redShown} of ${shown.red} curve points dropped`);
+        await web.press('Enter');
+        assert.equal(await web.exitStatus(), 0);
+        assert.deepEqual(web.errors, []);
+      } finally {
+        await web.close();
+      }
+    });
+  }
+
+  test('phone: a whole mikhailov run by taps on the extra keys and digits from the soft keyboard', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
+    const native = await TerminalRun.start('mikhailov');
+    const keys = { ' ': 'space', '-': 'minus', '.': 'point', '\r': 'Enter', Y: 'Y' };
+    try {
+      await web.page.tap('#terminal');
+      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea', 'a tap on the terminal focuses it');
+      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'enterkeyhint'), 'enter');
+      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'decimal');
+      for (const line of ['1 -1 1 2\r', 'Y\r', '1 2 3 .5\r', '\r']) {
+        for (const character of line) {
+          await Promise.all([web.idle(), native.idle()]);
+          if (keys[character]) {
+            await web.page.locator('#keys').getByRole('button', { name: keys[character], exact: true }).tap();
+            if (character === '\r') native.press('Enter');
+            else native.type(character);
+          } else {
+            await web.type(character);
+            native.type(character);
+          }
+        }
+        if (line === '1 -1 1 2\r') {
+          await web.idle();
+          assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'text', 'letters for (Y/N)');
+        }
+      }
+      assert.equal(await native.exitStatus(), 0);
+      assert.equal(await web.exitStatus(), 0);
+      await web.idle();
+      assert.deepEqual(await web.screen(), native.screen());
+      await expectChart(web, readPng(native.png()));
+      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea',
+        'the keys leave the focus, and the soft keyboard, on the terminal');
+    } finally {
+      native.close();
+      await web.close();
+    }
+  });
+});
+
+describe('keyboard and focus', { concurrency: 3 }, () => {
+  test('transient: its chart closed by a click, the report then takes a key: status 0', async () => {
+    const web = await WebRun.open(browser, pageUrl('#transient'));
+    try {
+      await web.clickChart();
+      await web.idle();
+      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
+      await web.type('x');
+      assert.equal(await web.exitStatus(), 0);
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('Esc then Tab, and Shift+Tab, leave the terminal, as the hint beside it says; Esc alone and Tab alone are typed', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'));
+    try {
+      assert.match(await web.page.textContent('#terminal-hint'), /Esc then Tab leaves the terminal/);
+      assert.ok(await web.page.isVisible('#terminal-hint'));
+      const focused = () => web.page.evaluate(() => document.activeElement.id || document.activeElement.className ||
+        document.activeElement.tagName);
+      await web.type('1 2');
+      await web.press('Escape');
+      await web.press('Tab');
+      assert.equal(await focused(), 'copy-text', 'the next thing on the page');
+      await web.press('Shift+Tab');
+      assert.equal(await focused(), 'xterm-helper-textarea');
+      await web.press('Shift+Tab');
+      assert.equal(await focused(), 'SUMMARY', 'the help, above the terminal');
+      await web.page.focus('.xterm-helper-textarea');
+      await web.idle();
+      assert.equal((await web.screen())[1], '1 2', 'the Escape that led out was not typed');
+      await web.press('Escape');  // alone: the line is cleared
+      await web.idle(700);
+      assert.equal((await web.screen())[1], '');
+      await web.type('1');
+      await web.press('Tab');
+      await web.type('2 3 1');
+      await web.press('Enter');
+      await web.idle();
+      assert.equal(await focused(), 'xterm-helper-textarea');
+      assert.equal((await web.state()).charts, 1, 'the tab separated two numbers');
+      await web.press('Enter');
+      assert.equal(await web.exitStatus(), 0);
+    } finally {
+      await web.close();
+    }
+  });
+});
+
+describe('the page on a web server: copying, frames of a course site', () => {
+  let server;
+  before(async () => { server = await serveFolder(dirname(pagePath)); });
+  after(async () => { await server.close(); });
+
+  test('Ctrl+C with text selected copies it, without a selection it is Ctrl-C; Copy text copies the dialogue', async () => {
+    const web = await WebRun.open(browser, `${server.url}index.html#freqchar`);
+    try {
+      await web.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url.replace(/\/$/, '') });
+      await web.page.evaluate(() => window.plotframePage.terminal.select(0, 0, 17));
+      await web.press('Control+C');
+      const clipboard = () => web.page.evaluate(() => navigator.clipboard.readText());
+      await web.page.waitForFunction(() => !window.plotframePage.terminal.hasSelection());
+      assert.equal(await clipboard(), 'Выберите систему:');
+      assert.equal((await web.state()).status, null, 'the program still runs');
+      await web.page.click('#copy-text');
+      await web.page.waitForFunction(() => /copied/.test(document.getElementById('terminal-hint').textContent));
+      assert.equal(await clipboard(), 'Выберите систему:\n1.Замкнутая\n2.Разомкнутая');
+      await web.page.focus('.xterm-helper-textarea');
+      await web.press('Control+C');
+      assert.equal(await web.exitStatus(), 255);
+    } finally {
+      await web.close();
+    }
+  });
+
+  // A course site's page (another origin: its own server) with the page in a frame 1500 px
+  // down, below the fold.
+  async function hostPage(sandbox) {
+    const folder = mkdtempSync(join(tmpdir(), 'plotframe-course-'));
+    writeFileSync(join(folder, 'host.html'), `<!doctype html><title>Course</title><div style="height:1500px">The course</div>
+      <iframe ${sandbox ? 'sandbox="allow-scripts"' : ''} src="${server.url}index.html${hodograph}" style="width:900px;height:500px"></iframe>
+      <div style="height:2000px"></div>`);
+    const site = await serveFolder(folder);
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, acceptDownloads: true });
+    const close = async () => {
+      await context.close();
+      await site.close();
+      rmSync(folder, { recursive: true, force: true });
+    };
+    const page = await context.newPage();
+    await page.goto(site.url + 'host.html');
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    // Polled by time: a frame out of view gets no animation frames.
+    await frame.waitForFunction(() => window.plotframePage && window.plotframePage.terminal && window.plotframePage.chartsShown === 1,
+      null, { polling: 100 });
+    await page.waitForTimeout(300);
+    return { close, page, frame };
+  }
+
+  test('in a frame: the host page does not scroll when the program starts and its chart opens', async () => {
+    const { close, page, frame } = await hostPage(false);
+    try {
+      assert.equal(await page.evaluate(() => window.scrollY), 0);
+      assert.equal(await frame.evaluate(() => window.plotframePage.program), 'mikhailov');
+    } finally {
+      await close();
+    }
+  });
+
+  test('in a sandboxed frame without downloads: Save PNG says so, with the picture to save by hand', async () => {
+    const { close, frame } = await hostPage(true);
+    try {
+      await frame.click('#save');
+      await frame.waitForFunction(() => !document.getElementById('save-refused').hidden, null, { polling: 100 });
+      assert.match(await frame.textContent('#save-refused'), /^mikhailov-\d{8}-\d{6}\.png: .*may refuse downloads/);
+      const picture = await frame.evaluate(async () => {
+        const image = document.querySelector('#save-refused img');
+        await image.decode();
+        return [image.naturalWidth, image.naturalHeight];
+      });
+      assert.deepEqual(picture, [1280, 960]);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe('what the page says', { concurrency: 3 }, () => {
+  const endings = [
+    { program: 'freqchar', input: '2\n0,5\n', status: 106, en: /not a number: .*with a decimal point, not a comma/, ru: /через точку, не через запятую/ },
+    { program: 'freqchar', input: '1\n0 0 0 0 0 0 0\n', status: 200, en: /division by zero/, ru: /деление на ноль/i },
+    { program: 'freqchar', input: '1\n1e200 1e200 1e200 1e200 1e200 1e200 1e200\n', status: 205, en: /too large/, ru: /слишком велик/ },
+    { program: 'freqchar', input: '1\n1 1 1 1 1e15 1e15 1e15\n', status: 207, en: /square root of a negative number, or a chart coordinate beyond 32 bits/, ru: /квадратный корень/ },
+    { program: 'mikhailov', input: '1 2\u0003', status: 255, en: /ended by Ctrl-C/, ru: /Ctrl-C/ },
+  ];
+  for (const ending of endings) {
+    test(`status ${ending.status} in words, in English and Russian`, async () => {
+      const web = await WebRun.open(browser, pageUrl(`#${ending.program}?input=${encodeURIComponent(ending.input)}`));
+      try {
+        assert.equal(await web.exitStatus(), ending.status);
+        const status = await web.page.textContent('#status');
+        assert.match(status, new RegExp(`${ending.program} ended with exit status ${ending.status}: `));
+        assert.match(status, ending.en);
+        assert.match(await web.page.textContent('#status [lang="ru"]'), ending.ru);
+      } finally {
+        await web.close();
+      }
+    });
+  }
+
+  test('help in English and Russian: what each program asks, the decimal point, Enter, Ctrl-C, links', async () => {
+    const web = await WebRun.open(browser, pageUrl(''));
+    try {
+      await web.page.click('#help summary');
+      const english = await web.page.textContent('#help section:not([lang])');
+      const russian = await web.page.textContent('#help section[lang="ru"]');
+      for (const text of [english, russian]) {
+        for (const program of ['transient', 'freqchar', 'ampphase', 'mikhailov']) assert.ok(text.includes(program), program);
+        for (const words of ['0.5', '0,5', '106', 'Enter', 'Ctrl-C', '#freqchar?input=']) assert.ok(text.includes(words), words);
+      }
+      assert.match(english, /decimal point, not a comma/);
+      assert.match(russian, /через точку, не запятую/);
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('a link of 1 MB is typed in well under a second; a longer one is refused with a message', async () => {
+    // mikhailov's chart waits for Enter and passes over every other key: the million keys are
+    // all read, one at a time, and the Enter after them ends the program.
+    const keys = 'x'.repeat(1000000);
+    const web = await WebRun.open(browser, pageUrl('#mikhailov?input=' + encodeURIComponent(`1 2 3 1\n${keys}\n`)));
+    try {
+      assert.equal(await web.exitStatus(), 0);
+      const ms = await web.page.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
+      assert.ok(ms < 1000, `${ms} ms from the program's start to its end`);
+      assert.deepEqual((await web.screen()).slice(2, 4), ['x'.repeat(80), 'x'.repeat(46)], 'the keys echoed up to the line\'s 126');
+    } finally {
+      await web.close();
+    }
+    const tooLong = await WebRun.open(browser, pageUrl('#mikhailov?input=' + 'x'.repeat((1 << 20) + 1)));
+    try {
+      assert.match(await tooLong.page.textContent('#status'),
+        /The link's input is 1048577 bytes, more than the 1048576 \(1 MiB\) a link may type: none of it is typed\./);
+      assert.deepEqual((await tooLong.screen()).slice(0, 2), ['Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке', '']);
+      assert.equal((await tooLong.state()).status, null);
+    } finally {
+      await tooLong.close();
+    }
+  });
+
+  test('back to the bare address ends the program and shows the choice', async () => {
+    const web = await WebRun.open(browser, pageUrl(''));
+    try {
+      await web.page.click('#programs a[data-program="mikhailov"]');
+      await web.page.waitForFunction(() => window.plotframePage.program === 'mikhailov');
+      await web.idle();
+      await web.page.goBack();
+      await web.page.waitForFunction(() => window.plotframePage.program === null);
+      assert.match(await web.page.textContent('#status'), /Choose a program above/);
+      assert.deepEqual((await web.screen()).filter((row) => row !== ''), []);
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('printed: the dialogue black on white and the chart on one A4 page', async () => {
+    const web = await WebRun.open(browser, pageUrl(hodograph));
+    try {
+      await web.page.emulateMedia({ media: 'print' });
+      const pdf = await web.page.pdf({ format: 'A4' });
+      assert.equal((pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length, 1, 'pages');
+      const text = await web.page.evaluate(() => {
+        window.dispatchEvent(new Event('beforeprint'));
+        const element = document.getElementById('print-text');
+        const style = getComputedStyle(element);
+        return { content: element.textContent, colour: style.color, display: style.display };
+      });
+      assert.deepEqual(text, { content: 'Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке\n1 2 3 1', colour: 'rgb(0, 0, 0)', display: 'block' });
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('without JavaScript the page says what it needs; its icon is inline', async () => {
+    const context = await browser.newContext({ javaScriptEnabled: false });
+    try {
+      const page = await context.newPage();
+      await page.goto(pageUrl('#freqchar'));
+      assert.ok(await page.isVisible('.noscript'));
+      assert.match(await page.textContent('.noscript'), /JavaScript/);
+      assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// axe-core's checks in five states of the page: the choice, a prompt, a chart, the end of a run
+// with its status in words, and the phone's layout with the help open.
+describe('accessibility', { concurrency: 3 }, () => {
+  const axeSource = join(root, 'node_modules/axe-core/axe.min.js');
+  const states = [
+    { name: 'the choice', link: '' },
+    { name: 'a prompt', link: '#freqchar' },
+    { name: 'a chart', link: hodograph },
+    { name: 'the end of a run in words', link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },
+    { name: 'the phone with the help open', link: '#mikhailov', device: screens[0].device, help: true },
+  ];
+  for (const state of states) {
+    test(`axe-core finds no violations: ${state.name}`, async () => {
+      const web = await WebRun.open(browser, pageUrl(state.link), state.device);
+      try {
+        if (state.status) assert.equal(await web.exitStatus(), state.status);
+        if (state.help) await web.page.click('#help summary');
+        if (state.link === hodograph) {
+          const chart = await web.page.evaluate(() => ({
+            role: chart.getAttribute('role'), name: chart.getAttribute('aria-label'),
+            text: document.getElementById('chart-description').textContent,
+          }));
+          assert.deepEqual(chart, { role: 'img', name: 'The chart of mikhailov: Hurwitz test of A0·s³ + A1·s² + A2·s + A3, then its Mikhailov hodograph',
+            text: 'Drawn after the dialogue: Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке / 1 2 3 1' });
+        }
+        await web.page.addScriptTag({ path: axeSource });
+        const violations = await web.page.evaluate(async () =>
+          (await window.axe.run(document, { resultTypes: ['violations'] })).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`));
+        assert.deepEqual(violations, []);
       } finally {
         await web.close();
       }

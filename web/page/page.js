@@ -5,68 +5,449 @@
 // through Module.page, the Run below: it takes typed bytes from the run's queue, waits (the module
 // suspends itself) until the queue has bytes, the chart was clicked, or the time is up, and
 // writes to the terminal. Links: "#freqchar" opens that program, "#freqchar?input=2%0A..." also
-// types the given text into it, line ends as Enter; the rest is typed by hand.
+// types the given text into it, line ends as Enter (at most linkInputLimit bytes); the rest is
+// typed by hand; the bare address ends the program and shows the choice.
+// The page is quick to its first chart because nothing waits for the terminal: the module is
+// compiled and started at once, and xterm.js, whose start costs more than the program's whole
+// run, is evaluated and opened only after that chart is on the screen; what the program wrote
+// meanwhile is kept and written then.
 // The explore fields (explore.js) are told what each run does: its start, what it writes, its
 // chart, its waits for input and its end; they start runs of their own with an edited input.
-// Globals it needs: Terminal (xterm.js), createExplorer (explore.js), programFactories (each
-// program's module factory), programs and terminalColours (from the page's assembly), and a
-// <script id="wasm-NAME"> per program holding its module in base64.
+// Globals it needs: createExplorer (explore.js), programFactories (each program's module
+// factory), programs and terminalColours (from the page's assembly), a <script id="wasm-NAME">
+// per program holding its module in base64, and <script id="xterm-source">, xterm.js as text
+// that defines Terminal.
 (() => {
   'use strict';
-
-  const term = new Terminal({
-    cols: 80,
-    rows: 25,
-    convertEol: true,  // a terminal's output processing: a line feed also returns the carriage
-    cursorBlink: true,
-    fontFamily: 'DejaVu Sans Mono, Menlo, Consolas, monospace',
-    fontSize: 14,
-    scrollback: 500,
-    theme: terminalColours,
-  });
-  term.open(document.getElementById('terminal'));
+  const scriptMs = performance.now();
 
   const chart = document.getElementById('chart');
-  const chartContext = chart.getContext('2d');
+  const chartDescription = document.getElementById('chart-description');
   const saveButton = document.getElementById('save');
+  const saveRefused = document.getElementById('save-refused');
   const chartNote = document.getElementById('chart-note');
   const statusLine = document.getElementById('status');
   const encoder = new TextEncoder();
+  const framed = window.self !== window.top;  // on another site's page, in an iframe
+  const linkInputLimit = 1 << 20;             // bytes a link may type: 1 MiB
+
+  // ---- The terminal: xterm.js, 80 × 25 as the programs are laid out, its font fitted to the page.
+
+  const terminalElement = document.getElementById('terminal');
+  const terminal = {
+    term: null,
+    pending: [],        // output written before xterm.js was there
+    wantsFocus: false,  // to be focused once it is there
+    typed: null,        // where its keys go
+  };
+  const largestFontSize = 14;
+
+  function makeTerminal() {
+    if (terminal.term) return;
+    const source = document.getElementById('xterm-source');
+    const script = document.createElement('script');
+    script.textContent = source.textContent;  // defines Terminal
+    source.remove();
+    document.head.append(script);
+    const term = new Terminal({
+      cols: 80,
+      rows: 25,
+      convertEol: true,  // a terminal's output processing: a line feed also returns the carriage
+      cursorBlink: true,
+      fontFamily: 'DejaVu Sans Mono, Menlo, Consolas, monospace',
+      fontSize: largestFontSize,
+      scrollback: 500,
+      theme: terminalColours,
+      screenReaderMode: true,  // prompts and answers are read out as they come
+    });
+    terminal.term = term;
+    term.open(terminalElement);
+    fitTerminal();
+    const textarea = term.textarea;
+    textarea.setAttribute('enterkeyhint', 'enter');
+    textarea.setAttribute('inputmode', 'decimal');
+    term.onData((text) => { if (terminal.typed) terminal.typed(encoder.encode(text)); });
+    term.onWriteParsed(suitKeyboardToPrompt);
+    term.attachCustomKeyEventHandler(terminalKey);
+    for (const bytes of terminal.pending) term.write(bytes);
+    terminal.pending = [];
+    if (terminal.wantsFocus) focusTerminal();
+    if (run && run.chartShown) describeChart(run.name);
+    if (run && run.chartOpen) revealChart();  // the terminal's rows may have moved it
+    pageState.terminalMs = performance.now();
+  }
+
+  // Once the first chart is on the screen, or soon in any case (a hidden page has no frames).
+  function makeTerminalSoon() {
+    requestAnimationFrame(() => setTimeout(makeTerminal, 0));
+    setTimeout(makeTerminal, 100);
+  }
+
+  // The largest font (at most 14 px) at which 80 columns fit the page's width, and 25 rows its
+  // height where that leaves at least 10 px; pinch zoom enlarges it further.
+  function fitTerminal() {
+    const term = terminal.term;
+    if (!term) return;
+    const screen = term.element.querySelector('.xterm-screen');
+    const main = document.querySelector('main');
+    const padding = terminalElement.offsetWidth - terminalElement.clientWidth + 8;  // its border and padding
+    const width = main.clientWidth - padding;
+    const height = window.innerHeight - document.getElementById('keys').offsetHeight - 16;
+    const size = term.options.fontSize;
+    const bounds = screen.getBoundingClientRect();
+    const widthFit = size * width / bounds.width, heightFit = size * height / bounds.height;
+    let wanted = Math.min(largestFontSize, widthFit, Math.max(10, heightFit));
+    wanted = Math.floor(wanted * 10) / 10;
+    if (Math.abs(wanted - size) < 0.05) return;
+    term.options.fontSize = wanted;
+    if (screen.getBoundingClientRect().width > width) term.options.fontSize = Math.floor(wanted * 9.7) / 10;
+  }
+  let fitting = false;
+  window.addEventListener('resize', () => {
+    if (fitting) return;
+    fitting = true;
+    requestAnimationFrame(() => { fitting = false; fitTerminal(); });
+  });
+
+  // What the program writes, gathered and handed to the terminal once it waits: a key echoed
+  // (or a bell rung) for each of a long link's bytes is one write, not a million.
+  const output = { bytes: new Uint8Array(4096), length: 0, flushing: false };
+  function writeToTerminal(bytes) {
+    if (output.length + bytes.length > output.bytes.length) {
+      const larger = new Uint8Array(2 * Math.max(output.bytes.length, output.length + bytes.length));
+      larger.set(output.bytes.subarray(0, output.length));
+      output.bytes = larger;
+    }
+    output.bytes.set(bytes, output.length);
+    output.length += bytes.length;
+    if (!output.flushing) {
+      output.flushing = true;
+      queueMicrotask(flushOutput);
+    }
+  }
+  function flushOutput() {
+    output.flushing = false;
+    if (output.length === 0) return;
+    const bytes = output.bytes.slice(0, output.length);
+    output.length = 0;
+    if (terminal.term) terminal.term.write(bytes);
+    else terminal.pending.push(bytes);
+  }
+
+  function resetTerminal() {
+    output.length = 0;
+    if (terminal.term) terminal.term.reset();
+    else terminal.pending = [];
+  }
+
+  function focusTerminal() {
+    terminal.wantsFocus = !terminal.term;
+    if (terminal.term) terminal.term.textarea.focus({ preventScroll: true });  // a host page around the page stays where it is
+  }
+
+  // The terminal's rows, its scrollback too; trailing blank rows dropped.
+  function terminalText(fromRow = 0) {
+    const term = terminal.term;
+    if (!term) return '';
+    const buffer = term.buffer.active;
+    const rows = [];
+    for (let y = fromRow; y < buffer.length; ++y) rows.push(buffer.getLine(y).translateToString(true));
+    while (rows.length > 0 && rows[rows.length - 1] === '') rows.pop();
+    return rows.join('\n');
+  }
+  const screenText = () => (terminal.term ? terminalText(terminal.term.buffer.active.viewportY) : '');
+
+  // A soft keyboard for numbers at number prompts, with letters at mikhailov's (Y/N) question.
+  function suitKeyboardToPrompt() {
+    const buffer = terminal.term.buffer.active;
+    let line = '';
+    for (let y = buffer.baseY + buffer.cursorY; y >= 0 && line === ''; --y) line = buffer.getLine(y).translateToString(true).trim();
+    const mode = /\(Y\/N\)$/.test(line) ? 'text' : 'decimal';
+    if (terminal.term.textarea.inputMode !== mode) terminal.term.textarea.inputMode = mode;
+  }
+
+  // Keys the terminal leaves to the page: Esc then Tab (or Shift+Tab), and Shift+Tab alone, move
+  // on to the rest of the page (a tab typed alone is a key of the programs, a blank; back-tab is
+  // none); Ctrl+C with text selected copies it, without a selection it is Ctrl-C. An Escape is
+  // held back until the next key shows whether it leads out, or for escapeWaitMs, then typed.
+  const escapeWaitMs = 500;
+  let heldEscape = null;
+  function typeHeldEscape() {
+    if (heldEscape === null) return;
+    clearTimeout(heldEscape);
+    heldEscape = null;
+    if (terminal.typed) terminal.typed(encoder.encode('\x1b'));
+  }
+  function terminalKey(event) {
+    if (event.type !== 'keydown') return true;
+    const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    if (event.key === 'Tab' && plain && (event.shiftKey || heldEscape !== null)) {
+      clearTimeout(heldEscape);
+      heldEscape = null;
+      return false;  // the browser moves the focus
+    }
+    if (event.key === 'Escape' && plain && !event.shiftKey) {
+      typeHeldEscape();
+      heldEscape = setTimeout(typeHeldEscape, escapeWaitMs);
+      return false;
+    }
+    if (['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
+    typeHeldEscape();
+    if (event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'c' && terminal.term.hasSelection()) {
+      event.preventDefault();
+      copyText(terminal.term.getSelection()).then((copied) => { if (copied) terminal.term.clearSelection(); });
+      return false;
+    }
+    return true;
+  }
+
+  // The system's clipboard, or where a page may not use it (not a secure context, a frame
+  // without the right), the editing command of a selection.
+  async function copyText(text) {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch {
+      const focused = document.activeElement;
+      const area = document.createElement('textarea');
+      area.value = text;
+      area.className = 'visually-hidden';
+      document.body.append(area);
+      area.select();
+      const copied = document.execCommand('copy');
+      area.remove();
+      if (focused) focused.focus({ preventScroll: true });
+      return copied;
+    }
+  }
+
+  const copyButton = document.getElementById('copy-text');
+  const terminalHint = document.getElementById('terminal-hint');
+  const hint = terminalHint.textContent;
+  copyButton.addEventListener('click', async () => {
+    const copied = await copyText(terminalText());
+    terminalHint.textContent = copied ? 'The whole dialogue is copied.' : 'The browser refused to copy.';
+    setTimeout(() => { terminalHint.textContent = hint; }, 4000);
+  });
+
+  // The extra keys under the terminal (for soft keyboards): each types its bytes and leaves the
+  // focus, and so the soft keyboard, where it was.
+  for (const key of document.querySelectorAll('#keys button')) {
+    const bytes = encoder.encode(JSON.parse(`"${key.dataset.bytes}"`));
+    key.addEventListener('pointerdown', (event) => event.preventDefault());
+    key.addEventListener('click', () => {
+      if (terminal.typed) terminal.typed(bytes);
+      focusTerminal();
+    });
+  }
+
+  // ---- The chart: the program's 640 × 200 canvas, drawn at the page's device pixels.
+
+  const chartSource = document.createElement('canvas');  // the canvas as the program drew it
+  chartSource.width = 640;
+  chartSource.height = 200;
+  const sourceContext = chartSource.getContext('2d');
+  const chartContext = chart.getContext('2d');
+
+  // What the exit statuses of a run-time error, and of Ctrl-C, mean.
+  const statusMeanings = {
+    106: ['not a number: a number is written as 2, -0.5 or 1.5E-2, with a decimal point, not a comma',
+      'не число: число пишется как 2, -0.5 или 1.5E-2, дробная часть через точку, не через запятую'],
+    200: ['division by zero', 'деление на ноль'],
+    205: ['a result too large for a floating-point number', 'результат слишком велик для числа с плавающей точкой'],
+    207: ['an invalid floating-point operation: the square root of a negative number, or a chart coordinate beyond 32 bits',
+      'недопустимая операция с плавающей точкой: квадратный корень из отрицательного числа или координата графика вне 32 бит'],
+    255: ['ended by Ctrl-C', 'прервана клавишами Ctrl-C'],
+  };
   const explorer = createExplorer({
     chart,
     rerun: (name, input) => start(name, input, { rerun: true }),  // run again with this input
-    clearChart: () => chartContext.clearRect(0, 0, chart.width, chart.height),
+    clearChart: () => {
+      sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
+      drawChart();
+    },
+    statusMeanings,
   });
 
-  // The modules, compiled once each, the first time a program runs.
+  // Each canvas pixel as a block of whole device pixels where the chart is at least 640 device
+  // pixels wide, so none is lost; narrower, a device pixel that would show the background
+  // shows the most common other colour it covers, so that thin curves stay.
+  function drawChart() {
+    const { width, height } = chart;
+    if (width >= chartSource.width && height >= chartSource.height) {
+      chartContext.imageSmoothingEnabled = false;
+      chartContext.clearRect(0, 0, width, height);
+      chartContext.drawImage(chartSource, 0, 0, width, height);
+      return;
+    }
+    const source = new Uint32Array(sourceContext.getImageData(0, 0, 640, 200).data.buffer);
+    const image = chartContext.createImageData(width, height);
+    const out = new Uint32Array(image.data.buffer);
+    const background = mostCommon(source, 0, 640, 0, 200, null);
+    const columns = spans(640, width), rows = spans(200, height);
+    let k = 0;
+    for (const row of rows) {
+      for (const column of columns) {
+        let colour = source[row.nearest * 640 + column.nearest];
+        if (colour === background && (column.end - column.first > 1 || row.end - row.first > 1))
+          colour = mostCommon(source, column.first, column.end, row.first, row.end, background) ?? colour;
+        out[k++] = colour;
+      }
+    }
+    chartContext.putImageData(image, 0, 0);
+  }
+  function spans(source, target) {
+    return Array.from({ length: target }, (_, k) => {
+      const first = Math.floor(k * source / target);
+      return { first, end: Math.max(first + 1, Math.floor((k + 1) * source / target)),
+        nearest: Math.min(source - 1, Math.floor((k + 0.5) * source / target)) };
+    });
+  }
+  function mostCommon(pixels, x0, x1, y0, y1, except) {
+    const counts = new Map();
+    for (let y = y0; y < y1; ++y)
+      for (let x = x0; x < x1; ++x) {
+        const colour = pixels[y * 640 + x];
+        if (colour !== except) counts.set(colour, (counts.get(colour) || 0) + 1);
+      }
+    let best = null, most = 0;
+    for (const [colour, count] of counts) if (count > most) { best = colour; most = count; }
+    return best;
+  }
+
+  // The canvas's size in device pixels follows its size on the page.
+  const chartSize = new ResizeObserver(([entry]) => {
+    // The browser's own count where it has one that agrees with the ratio (an emulated device
+    // scale gives CSS pixels there).
+    const device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    const estimate = (length) => Math.round(length * devicePixelRatio);
+    const agrees = device && Math.abs(device.inlineSize - estimate(entry.contentRect.width)) <= 1;
+    const width = agrees ? device.inlineSize : estimate(entry.contentRect.width);
+    const height = agrees ? device.blockSize : estimate(entry.contentRect.height);
+    if (width > 0 && height > 0 && (width !== chart.width || height !== chart.height)) {
+      chart.width = width;
+      chart.height = height;
+      drawChart();
+    }
+  });
+  try {
+    chartSize.observe(chart, { box: 'device-pixel-content-box' });
+  } catch {
+    chartSize.observe(chart);  // a browser without that box: CSS pixels times the ratio
+  }
+
+  // The whole chart into the visual viewport (what a pinch-zoomed phone shows), its top first
+  // where it is taller; only this page's own scrolling moves, never a page around it.
+  function revealChart() {
+    const view = window.visualViewport;
+    const rect = chart.getBoundingClientRect();
+    const top = rect.top - (view ? view.offsetTop : 0);
+    const height = view ? view.height : window.innerHeight;
+    const margin = Math.max(0, Math.min(8, (height - rect.height) / 2));
+    let by = 0;
+    if (top < 0 || rect.height > height) by = top;
+    else if (top + rect.height > height) by = top + rect.height - height + margin;
+    if (by !== 0) window.scrollBy({ top: by, behavior: 'instant' });
+  }
+
+  // The chart as an image with a name and, as its text, the dialogue that led to it.
+  function describeChart(name) {
+    const program = programs.find((p) => p.name === name);
+    chart.setAttribute('aria-label', `The chart of ${name}: ${program.purpose}`);
+    if (!terminal.term) return;
+    terminal.term.write('', () => {
+      const dialogue = document.createElement('span');
+      dialogue.lang = 'ru';
+      dialogue.textContent = screenText().split('\n').filter((row) => row.trim() !== '').join(' / ');
+      chartDescription.replaceChildren(dialogue.textContent ? 'Drawn after the dialogue: ' : 'Drawn at the start.', dialogue);
+    });
+  }
+
+  function clearChart() {
+    sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
+    drawChart();
+    chart.classList.add('closed');
+    chart.setAttribute('aria-label', 'No chart yet');
+    chartDescription.replaceChildren();
+    saveButton.disabled = true;
+    saveRefused.hidden = true;
+    chartNote.textContent = 'No chart yet.';
+  }
+
+  // ---- The modules, compiled once each, the first time a program runs (a small module compiles
+  // at once; its functions are compiled as they are first called).
+
   const compiled = new Map();
   function compiledModule(name) {
     if (!compiled.has(name)) {
       const base64 = document.getElementById('wasm-' + name).textContent.trim();
-      const binary = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      compiled.set(name, WebAssembly.compile(binary));
+      compiled.set(name, new WebAssembly.Module(bytesOfBase64(base64)));
+      if (pageState.compiledMs === null) pageState.compiledMs = performance.now();
     }
     return compiled.get(name);
   }
+  function bytesOfBase64(base64) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let k = 0; k < text.length; ++k) bytes[k] = text.charCodeAt(k);
+    return bytes;
+  }
+
+  // Typed bytes, oldest first: taken in pieces of what came in, so that a long link's input is
+  // handed over in time linear in its length.
+  class ByteQueue {
+    constructor() {
+      this.pieces = [];
+      this.first = 0;   // the piece taken from next
+      this.offset = 0;  // how far into it
+      this.length = 0;  // bytes in the queue
+    }
+
+    push(bytes) {
+      if (bytes.length === 0) return;
+      this.pieces.push(bytes);
+      this.length += bytes.length;
+    }
+
+    take(size) {  // at most size bytes
+      if (this.length === 0) return ByteQueue.none;
+      const piece = this.pieces[this.first];
+      const taken = piece.subarray(this.offset, Math.min(piece.length, this.offset + size));
+      this.offset += taken.length;
+      this.length -= taken.length;
+      if (this.offset === piece.length) {
+        this.pieces[this.first++] = null;
+        this.offset = 0;
+        if (this.first === this.pieces.length) this.pieces.length = this.first = 0;
+      }
+      return taken;
+    }
+  }
+
+  ByteQueue.none = new Uint8Array(0);
 
   // One run of one program: what the program sees as its terminal and its chart.
   class Run {
     constructor(name) {
       this.name = name;
-      this.queue = [];            // typed bytes the program has not taken yet
-      this.wake = null;           // ends the program's current wait
-      this.timer = null;          // the time-out of that wait
+      this.queue = new ByteQueue();  // typed bytes the program has not taken yet
+      this.wake = null;              // ends the program's current wait
+      this.timer = null;             // the time-out of that wait
       this.chartOpen = false;
-      this.chartEnter = false;    // a click on the open chart, not yet taken
-      this.status = null;         // the exit status once the program has ended
-      this.stopped = false;       // replaced by another run: the program is never resumed
+      this.chartShown = false;       // a chart of this run is on the page (Save PNG saves it)
+      this.chartEnter = false;       // a click on the open chart, not yet taken
+      this.drawing = false;          // its pixels are to be drawn
+      this.chartAnnounced = false;   // the explore fields were given its pixels
+      this.status = null;            // the exit status once the program has ended
+      this.stopped = false;          // replaced by another run: the program is never resumed
       this.module = null;
     }
 
     // The terminal's keys, as the bytes a terminal sends.
     typed(bytes) {
       if (this.stopped || this.status !== null) return;
-      for (const byte of bytes) this.queue.push(byte);
+      this.queue.push(bytes);
       this.wakeUp();
     }
 
@@ -89,31 +470,49 @@
     }
 
     // Module.page: the calls the program makes.
-    takeInput(size) { return Uint8Array.from(this.queue.splice(0, size)); }
+    takeInput(size) { return this.queue.take(size); }
     waitForInput(timeoutMs) { return this.waitFor(timeoutMs, false); }
     waitForEvent(timeoutMs) { return this.waitFor(timeoutMs, true); }
-    terminalRows() { return term.rows; }
-    terminalColumns() { return term.cols; }
+    terminalRows() { return 25; }
+    terminalColumns() { return 80; }
 
     write(stream, bytes) {
       if (this.stopped) return;
-      term.write(bytes);
+      writeToTerminal(bytes);
       explorer.programWrote(stream, bytes);
     }
 
-    showChart(rgba, width, height) {
+    // The chart is open (again: the program shows it before each key it reads); its pixels are
+    // drawn once the program waits.
+    showChart() {
       if (this.stopped) return;
-      chartContext.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
-      if (!this.chartOpen) {
-        this.chartOpen = true;
-        this.chartEnter = false;
-        chart.classList.remove('closed');
-        saveButton.disabled = false;
-        chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
-        if (chart.getBoundingClientRect().bottom > innerHeight) chart.scrollIntoView({ block: 'nearest' });  // below the terminal
-        if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
-        pageState.chartsShown += 1;
-        explorer.chartShown(rgba, width, height);  // the chart changed
+      if (!this.drawing) {
+        this.drawing = true;
+        queueMicrotask(() => this.drawChart());
+      }
+      if (this.chartOpen) return;
+      this.chartOpen = true;
+      this.chartShown = true;
+      this.chartEnter = false;
+      chart.classList.remove('closed');
+      saveButton.disabled = false;
+      chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
+      describeChart(this.name);
+      requestAnimationFrame(revealChart);
+      pageState.chartsShown += 1;
+    }
+
+    drawChart() {
+      this.drawing = false;
+      if (this.stopped) return;
+      const pixels = this.module._web_chart_pixels();
+      const rgba = new Uint8ClampedArray(this.module.HEAPU8.buffer, pixels, chartSource.width * chartSource.height * 4);
+      sourceContext.putImageData(new ImageData(rgba, chartSource.width, chartSource.height), 0, 0);
+      drawChart();
+      if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
+      if (!this.chartAnnounced) {
+        this.chartAnnounced = true;
+        explorer.chartShown(rgba.slice(), chartSource.width, chartSource.height);  // the chart changed
       }
     }
 
@@ -123,31 +522,37 @@
       return enter;
     }
 
+    // The chart stays on the page, dimmed, and can still be saved; the keys go to the terminal
+    // again (transient's report waits for one).
     closeChart() {
       if (this.stopped || !this.chartOpen) return;
       this.chartOpen = false;
       chart.classList.add('closed');
-      saveButton.disabled = true;
-      chartNote.textContent = 'The chart is closed.';
+      chartNote.textContent = 'The chart is closed; Save PNG still saves it.';
+      const focused = document.activeElement;
+      if (!focused || focused === chart || focused === document.body) focusTerminal();
     }
 
     offerFile(name, bytes) {
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
       const link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+      link.href = url;
       link.download = name;
       document.body.append(link);
       link.click();
       link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
       pageState.saved.push(name);
+      if (framed) offerByHand(name, url);
+      else setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
 
     // The end of the run, by exit() or by a failure of the module itself.
     ended(status) {
       if (this.stopped) return;
       this.status = status;
+      pageState.endedMs = performance.now();
       this.closeChart();
-      showEnd(`${this.name} ended with exit status ${status}.`);
+      showEnd(`${this.name} ended with exit status ${status}`, statusMeanings[status]);
       explorer.runEnded(status);
     }
 
@@ -166,94 +571,158 @@
     }
   }
 
+  // A frame of another site may refuse downloads (a sandbox without allow-downloads) and the
+  // page cannot tell; there the picture is also shown, to be saved by hand.
+  let offeredUrl = null;
+  function offerByHand(name, url) {
+    if (offeredUrl) URL.revokeObjectURL(offeredUrl);
+    offeredUrl = url;
+    const picture = document.createElement('img');
+    picture.src = url;
+    picture.alt = `The chart ${name}`;
+    const alone = document.createElement('a');
+    alone.href = location.href;
+    alone.target = '_blank';
+    alone.textContent = 'open the page by itself';
+    saveRefused.replaceChildren(
+      `${name}: this page is shown inside another site's page, which may refuse downloads. ` +
+      'If no file came, save the picture below (right click or long press, "Save image as"), or ',
+      alone, '.', picture);
+    saveRefused.hidden = false;
+  }
+
+
+
   let run = null;
 
   // What the page shows of itself, for whoever looks (the browser tests, the benchmark).
   const pageState = {
-    firstChartMs: null,  // performance.now() when the first chart appeared
+    scriptMs,            // performance.now() when this script began
+    compiledMs: null,    // when the first module was compiled
+    firstChartMs: null,  // when the first chart was drawn
+    terminalMs: null,    // when the terminal was there
+    startedMs: null,     // when the last run started, and when it ended
+    endedMs: null,
     chartsShown: 0,
     saved: [],           // names of the PNG files offered for download
     get program() { return run ? run.name : null; },
     get status() { return run ? run.status : null; },
     get queued() { return run ? run.queue.length : 0; },  // typed bytes the program has not taken
-    terminal: term,
+    get terminal() { return terminal.term; },              // null until it is made
+    chartSource,                                           // the chart, 640 × 200, as drawn
   };
   window.plotframePage = pageState;
 
-  function showEnd(text) {
-    statusLine.textContent = text + ' ';
-    const again = document.createElement('button');
-    again.type = 'button';
-    again.textContent = 'Run again';
-    again.addEventListener('click', () => startFromLink(true));
-    statusLine.append(again);
+  // The status line: a sentence, its meaning in English and Russian where it has one, and extra
+  // notes; at the end of a run the offer to run it again.
+  function showStatus(text, meaning, notes = [], again = false) {
+    const parts = [meaning ? `${text}: ${meaning[0]}.` : `${text}.`];
+    if (meaning) {
+      const russian = document.createElement('span');
+      russian.lang = 'ru';
+      russian.textContent = `${meaning[1][0].toUpperCase()}${meaning[1].slice(1)}.`;
+      parts.push(' ', russian);
+    }
+    for (const note of notes) parts.push(' ', note);
+    statusLine.replaceChildren(...parts);
+    if (again) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'Run again';
+      button.addEventListener('click', () => startFromLink(true));
+      statusLine.append(' ', button);
+    }
   }
+  let notes = [];
+  function showEnd(text, meaning) { showStatus(text, meaning, notes, true); }
 
   // A run again with an edited input (rerun) keeps the focus where it is and the old chart
   // until the new one replaces it.
-  async function start(name, input, { rerun = false } = {}) {
+  function start(name, input, { rerun = false } = {}) {
     if (run) run.stop();
     const thisRun = new Run(name);
     run = thisRun;
     explorer.runStarted(name, rerun);
-    term.reset();
-    if (!rerun) {
-      chartContext.clearRect(0, 0, chart.width, chart.height);
-      chart.classList.add('closed');
-    }
-    saveButton.disabled = true;
-    chartNote.textContent = 'No chart yet.';
-    statusLine.textContent = `${name} is running.`;
+    pageState.startedMs = performance.now();
+    pageState.endedMs = null;
+    terminal.typed = (bytes) => thisRun.typed(bytes);
+    resetTerminal();
+    if (rerun) saveButton.disabled = true;
+    else clearChart();
+    showStatus(`${name} is running`, null, notes);
     for (const link of document.querySelectorAll('#programs a')) {
       if (link.dataset.program === name) link.setAttribute('aria-current', 'page');
       else link.removeAttribute('aria-current');
     }
-    if (!rerun) term.focus();
-    let module;
-    try {
-      const wasm = await compiledModule(name);
-      module = await programFactories[name]({
-        thisProgram: name,
-        page: thisRun,
-        instantiateWasm: (imports, done) => {
-          WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
-          return {};
-        },
-        print: (text) => console.log(text),
-        printErr: (text) => console.warn(text),
-        onExit: (status) => thisRun.ended(status),
-        onAbort: (what) => thisRun.failed(String(what)),
-      });
-    } catch (error) {
-      thisRun.failed(String(error));
-      return;
-    }
-    if (thisRun.stopped) return;
-    thisRun.module = module;
-    if (input) thisRun.typed(encoder.encode(input.replace(/\r?\n/g, '\r')));  // typed ahead, Enter for each line end
-    // The program runs until its first wait, then on from each wake-up; exit() ends it by an
-    // exception, which is the module's way of stopping and no failure.
-    try {
-      module._web_run_program();
-    } catch (error) {
-      if (!isExit(error)) thisRun.failed(String(error));
-    }
+    if (!rerun) focusTerminal();
+    const module = {
+      thisProgram: name,
+      page: thisRun,
+      instantiateWasm: (imports, done) => {
+        const wasm = compiledModule(name);
+        done(new WebAssembly.Instance(wasm, imports), wasm);
+        return {};
+      },
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onExit: (status) => thisRun.ended(status),
+      onAbort: (what) => thisRun.failed(String(what)),
+    };
+    programFactories[name](module).then(() => {
+      if (thisRun.stopped) return;
+      thisRun.module = module;
+      if (input) thisRun.typed(typedBytes(input));  // typed ahead
+      // The program runs until its first wait, then on from each wake-up; exit() ends it by an
+      // exception, which is the module's way of stopping and no failure.
+      try {
+        module._web_run_program();
+      } catch (error) {
+        if (!isExit(error)) thisRun.failed(String(error));
+      }
+    }, (error) => thisRun.failed(String(error)));
   }
+
+  // The bare address: no program, the choice.
+  function showChoice() {
+    if (run) run.stop();
+    run = null;
+    terminal.typed = null;
+    resetTerminal();
+    clearChart();
+    for (const link of document.querySelectorAll('#programs a')) link.removeAttribute('aria-current');
+    showStatus('Choose a program above', null, notes);
+  }
+
+  // Text as typed: UTF-8, each line end as Enter.
+  function typedBytes(text) { return encoder.encode(text.replace(/\r?\n/g, '\r')); }
 
   function isExit(error) { return error && error.name === 'ExitStatus'; }
   // An exit() that ends the program after a wait leaves the module from a promise's callback.
   window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
   window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
 
-  // "#name" or "#name?input=text"; a name the page does not know shows the choice only.
+  // "#name" or "#name?input=text"; a name the page does not know shows the choice. The input is
+  // typed as it stands, each line end as Enter.
   function startFromLink(again) {
     let hash = location.hash.slice(1).split('?')[0];
     try { hash = decodeURIComponent(hash); } catch { /* a malformed name: no program has it */ }
     const query = location.hash.includes('?') ? location.hash.slice(location.hash.indexOf('?') + 1) : '';
-    const input = new URLSearchParams(query).get('input');
+    const text = new URLSearchParams(query).get('input');
+    let input = text || null;
+    const length = input ? typedBytes(input).length : 0;
+    notes = [];
+    if (length > linkInputLimit) {
+      const russian = document.createElement('span');
+      russian.lang = 'ru';
+      russian.textContent = `Ссылка набирает не больше ${linkInputLimit} байт (1 МиБ), в этой ${length}: ` +
+        'ничего не набрано.';
+      notes = [`The link's input is ${length} bytes, more than the ${linkInputLimit} (1 MiB) a link may ` +
+        'type: none of it is typed.', ' ', russian];
+      input = null;
+    }
     if (programs.some((p) => p.name === hash)) start(hash, input);
     else if (again && run) start(run.name, null);
-    else if (!run) statusLine.textContent = 'Choose a program above.';
+    else showChoice();
   }
 
   // The program choice: each program's name and purpose, as the build lists them.
@@ -274,29 +743,33 @@
     nav.append(link);
   }
 
-  term.onData((text) => { if (run) run.typed(encoder.encode(text)); });
-  chart.addEventListener('click', () => {
+  function closeChartByClick() {
     if (run && run.chartOpen) { run.chartEnter = true; run.wakeUp(); }
-  });
+  }
+  chart.addEventListener('click', closeChartByClick);
   // Keys on the chart itself, as in the window: Enter closes it, Ctrl+S saves it.
   chart.addEventListener('keydown', (event) => {
-    if (!run || !run.chartOpen) return;
     if (event.key === 'Enter') {
-      run.chartEnter = true;
-      run.wakeUp();
+      closeChartByClick();
     } else if (event.key.toLowerCase() === 's' && event.ctrlKey) {
       event.preventDefault();  // the chart, not the page
       saveChart();
     }
   });
   function saveChart() {
-    if (run && run.chartOpen && run.module) run.module._web_save_chart();
+    if (run && run.chartShown && run.module) run.module._web_save_chart();
   }
   saveButton.addEventListener('click', () => {
     saveChart();
-    term.focus();  // Enter goes on closing the chart, not saving it again
+    if (run && run.chartOpen) focusTerminal();  // Enter goes on closing the chart, not saving it again
   });
   window.addEventListener('hashchange', () => startFromLink(false));
 
+  // Printed: the dialogue as plain text, black on white, with the chart on the same page.
+  window.addEventListener('beforeprint', () => {
+    document.getElementById('print-text').textContent = screenText();
+  });
+
   startFromLink(false);
+  makeTerminalSoon();
 })();

@@ -32,7 +32,7 @@ EM_JS(int, page_take_input, (char* buffer, int size), {
 });
 EM_ASYNC_JS(void, page_wait_for_input, (int timeout_ms), { await Module.page.waitForInput(timeout_ms); });
 EM_JS(void, page_write, (int stream, const char* bytes, int size), {
-    Module.page.write(stream, HEAPU8.slice(bytes, bytes + size));  // 1 standard output, 2 error, 3 the echo
+    Module.page.write(stream, HEAPU8.subarray(bytes, bytes + size));  // 1 standard output, 2 error, 3 the echo; copied there
 });
 EM_JS(int, page_terminal_rows, (), { return Module.page.terminalRows(); });
 EM_JS(int, page_terminal_columns, (), { return Module.page.terminalColumns(); });
@@ -45,17 +45,55 @@ enum class TerminalMode {
 TerminalMode mode = TerminalMode::lines;
 
 constexpr char interrupt_key = 3;  // Ctrl-C
-std::string typed;                 // bytes taken from the page, not yet read
+
+// Bytes taken from the page and not yet read, kept so that reading them one at a time costs the
+// same for each byte however many were typed ahead (a link may type a megabyte).
+class TypedBytes {
+public:
+    bool empty() const { return unread_ == bytes_.size(); }
+
+    void append(const char* bytes, std::size_t size) {
+        const std::size_t old_size = bytes_.size();
+        bytes_.append(bytes, size);
+        if (interrupt_at_ == std::string::npos) interrupt_at_ = bytes_.find(interrupt_key, old_size);
+    }
+
+    std::size_t read(char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, bytes_.size() - unread_);
+        std::memcpy(buffer, bytes_.data() + unread_, n);
+        unread_ += n;
+        if (empty()) {
+            clear();
+        } else if (interrupt_at_ != std::string::npos && interrupt_at_ < unread_) {
+            interrupt_at_ = bytes_.find(interrupt_key, unread_);  // a Ctrl-C read as data in key mode
+        }
+        return n;
+    }
+
+    bool has_interrupt() const { return interrupt_at_ != std::string::npos; }
+
+    void clear() {
+        bytes_.clear();
+        unread_ = 0;
+        interrupt_at_ = std::string::npos;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t unread_ = 0;                        // bytes_ before it have been read
+    std::size_t interrupt_at_ = std::string::npos;  // the first Ctrl-C not yet read
+};
+TypedBytes typed;
 
 void take_typed_bytes() {
-    char bytes[256];
+    char bytes[4096];
     int n;
     while ((n = page_take_input(bytes, int(sizeof bytes))) > 0) typed.append(bytes, std::size_t(n));
 }
 
 // An interrupt key typed outside key mode: noted, and the typed-ahead input dropped.
 bool interrupt_typed() {
-    if (mode == TerminalMode::keys || typed.find(interrupt_key) == std::string::npos) return false;
+    if (mode == TerminalMode::keys || !typed.has_interrupt()) return false;
     typed.clear();
     react_to_interrupt_key();
     return true;
@@ -75,12 +113,7 @@ long read_input(char* buffer, std::size_t size) {
             errno = EINTR;
             return -1;
         }
-        if (!typed.empty()) {
-            const std::size_t n = std::min(size, typed.size());
-            std::memcpy(buffer, typed.data(), n);
-            typed.erase(0, n);
-            return long(n);
-        }
+        if (!typed.empty()) return long(typed.read(buffer, size));
         page_wait_for_input(-1);
     }
 }

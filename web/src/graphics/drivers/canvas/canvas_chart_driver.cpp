@@ -18,9 +18,10 @@
 namespace {
 
 // The page's side, in JavaScript (web/page/page.js).
-EM_JS(void, page_show_chart, (const std::uint8_t* rgba, int width, int height), {
-    Module.page.showChart(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
-});
+// The chart is shown again before each read of a key while it is open; the page takes its
+// pixels (web_chart_pixels) once the program next waits, so that keys typed ahead, a megabyte
+// of them from a link, cost no picture each.
+EM_JS(void, page_show_chart, (), { Module.page.showChart(); });
 EM_JS(int, page_take_chart_enter, (), { return Module.page.takeChartEnter() ? 1 : 0; });
 EM_ASYNC_JS(void, page_wait_for_event, (int timeout_ms), { await Module.page.waitForEvent(timeout_ms); });
 EM_JS(void, page_close_chart, (), { Module.page.closeChart(); });
@@ -39,6 +40,19 @@ bool offer_download(const std::string& stem, std::string_view png, std::string& 
 class CanvasDriver;
 CanvasDriver* open_chart = nullptr;  // the chart the page's Save button saves
 
+// The chart last closed: it stays on the page, dimmed, and Save PNG still saves it, also after
+// the program has ended. Never freed, so that it outlives the exit's destructors.
+struct ClosedChart {
+    std::string title;
+    Canvas canvas;
+};
+ClosedChart* closed_chart = nullptr;
+
+void save_chart(const Canvas& canvas, const std::string& title) {
+    const SavedSnapshot saved = save_snapshot(canvas, title, offer_download);
+    if (!saved.saved) write_standard_error(saved.message + "\r\n");
+}
+
 class CanvasDriver final : public ChartDriver {
 public:
     explicit CanvasDriver(const ChartRequest& request) : title_(request.title), canvas_(request.canvas) {
@@ -48,21 +62,12 @@ public:
 
     bool takes_enter() const override { return true; }
 
-    void show() override {
-        std::size_t k = 0;
-        for (int y = 0; y < Canvas::height; ++y)
-            for (int x = 0; x < Canvas::width; ++x, k += 4) {
-                const Rgb& c = palette[std::size_t(canvas_.pixel(x, y))];
-                rgba_[k] = c.r;
-                rgba_[k + 1] = c.g;
-                rgba_[k + 2] = c.b;
-                rgba_[k + 3] = 255;
-            }
-        page_show_chart(rgba_.data(), Canvas::width, Canvas::height);
-    }
+    void show() override { page_show_chart(); }
+
+    const Canvas& canvas() const { return canvas_; }
 
     ChartEvent wait(WaitSource watch, int timeout_ms) override {
-        const double deadline = emscripten_get_now() + timeout_ms;
+        const double deadline = timeout_ms < 0 ? 0 : emscripten_get_now() + timeout_ms;  // the clock only where it counts: keys typed ahead come here one each
         for (;;) {
             if (page_take_chart_enter()) return ChartEvent::enter;
             if (watch != WaitSource::none) {
@@ -93,21 +98,20 @@ public:
     }
 
     // What the window's Ctrl+S saves, handed to the page as a download.
-    void save() const {
-        const SavedSnapshot saved = save_snapshot(canvas_, title_, offer_download);
-        if (!saved.saved) write_standard_error(saved.message + "\r\n");
-    }
+    void save() const { save_chart(canvas_, title_); }
 
 private:
     void end() {
         if (open_chart != this) return;
         open_chart = nullptr;
+        if (closed_chart == nullptr) closed_chart = new ClosedChart;
+        closed_chart->title = title_;
+        closed_chart->canvas = canvas_;
         page_close_chart();
     }
 
     std::string title_;
     const Canvas& canvas_;
-    std::array<std::uint8_t, Canvas::width * Canvas::height * 4> rgba_{};
 };
 
 }  // namespace
@@ -116,7 +120,27 @@ std::unique_ptr<ChartDriver> open_canvas_driver(const ChartRequest& request) {
     return std::make_unique<CanvasDriver>(request);
 }
 
-// The page's "Save PNG" button; nothing happens when no chart is open.
+// The chart on the page, as RGBA pixels (640 × 200, 4 bytes each): the open one, or else the one
+// last closed; null before a chart.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_chart_pixels() {
+    static std::array<std::uint8_t, Canvas::width * Canvas::height * 4> rgba;
+    const Canvas* canvas = open_chart != nullptr ? &open_chart->canvas()
+                           : closed_chart != nullptr ? &closed_chart->canvas : nullptr;
+    if (canvas == nullptr) return nullptr;
+    std::size_t k = 0;
+    for (int y = 0; y < Canvas::height; ++y)
+        for (int x = 0; x < Canvas::width; ++x, k += 4) {
+            const Rgb& c = palette[std::size_t(canvas->pixel(x, y))];
+            rgba[k] = c.r;
+            rgba[k + 1] = c.g;
+            rgba[k + 2] = c.b;
+            rgba[k + 3] = 255;
+        }
+    return rgba.data();
+}
+
+// The page's "Save PNG" button: the open chart, or else the one last closed; nothing before a chart.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_save_chart() {
     if (open_chart != nullptr) open_chart->save();
+    else if (closed_chart != nullptr) save_chart(closed_chart->canvas, closed_chart->title);
 }

@@ -4,9 +4,10 @@
 //         driver->show();  while (driver->wait(standard_input_source(), 20) == ChartEvent::timeout) ...
 // show() puts the 640 × 200 canvas on the page (the page shows it at 4:3, pixels kept crisp); a
 // click on the chart, or Enter while the chart has the focus, ends the wait for Enter, and so
-// does Enter typed in the terminal, which reaches the program as input. While the chart is open
-// the page's "Save PNG" button (or Ctrl+S on the chart) saves what the window's Ctrl+S saves,
-// the view (1280 × 960) as a PNG named "<title>-YYYYMMDD-HHMMSS.png", as a download.
+// does Enter typed in the terminal, which reaches the program as input. While the chart is open,
+// and after it has closed (it stays on the page), also after the program has ended, the page's
+// "Save PNG" button (or Ctrl+S on the chart) saves what the window's Ctrl+S saves, the view
+// (1280 × 960) as a PNG named "<title>-YYYYMMDD-HHMMSS.png", as a download.
 // Errors: the opener never fails in a page; close() and finish_at_exit() always succeed (the
 // driver keeps no file). A snapshot that cannot be made is reported on standard error.
 // Limits: one chart per page at a time.
