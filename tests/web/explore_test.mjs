@@ -229,9 +229,9 @@ describe('freqchar', () => {
     { numbers: ['2', '0', '0', '0', '0', '0.3', '0.7', '1'], status: 200, meaning: 'division by zero' },
     {
       numbers: ['2', '0.5', '1.5', '2', '1', '0.3', '0.7', '1e12'], status: 207,
-      meaning: 'the square root of a negative number, or a chart coordinate beyond 32 bits',
+      meaning: 'an invalid floating-point operation: the square root of a negative number, or a chart coordinate beyond 32 bits',
     },
-    { numbers: ['2', '0.5', '1.5', '2', '1', '0.3', '0.7', '1e307'], status: 205, meaning: 'a result too large for a double' },
+    { numbers: ['2', '0.5', '1.5', '2', '1', '0.3', '0.7', '1e307'], status: 205, meaning: 'a result too large for a floating-point number' },
   ];
   test('run-time errors 200, 207 and 205 stand where the chart was, with their meaning', async () => {
     const web = await WebRun.open(browser, pageUrl(link));

@@ -12,7 +12,7 @@
 // every verdict and every error is the program's own, and a run-time error 106 marks the field
 // on the line the program was reading.
 // Globals it needs: programs (the page's data for each program, from its assembly).
-// Usage:  const explorer = createExplorer({ chart, rerun, clearChart });
+// Usage:  const explorer = createExplorer({ chart, rerun, clearChart, statusMeanings });
 //         explorer.runStarted(name, own); explorer.programWrote(stream, bytes);
 //         explorer.chartShown(rgba, width, height); explorer.programWaits(chartOpen);
 //         explorer.runEnded(status);
@@ -42,13 +42,7 @@ const createExplorer = (() => {
   };
   const fixedSliders = { freqchar: { choice: { min: 1, max: 2, step: 1 } } };
 
-  // What a run-time error means, by its number (the exit status).
-  const errorMeanings = {
-    106: 'the input holds something that is not a number',
-    200: 'division by zero',
-    205: 'a result too large for a double',
-    207: 'the square root of a negative number, or a chart coordinate beyond 32 bits',
-  };
+  const runTimeErrors = [106, 200, 205, 207];  // the exit statuses of the run-time errors
 
   const blanks = /[\x00-\x20]+/;  // what separates numbers, for the reading as for the fields
 
@@ -76,7 +70,7 @@ const createExplorer = (() => {
     return { min: round(value - half), max: round(value + half), step, decimals };
   }
 
-  return function createExplorer({ chart, rerun, clearChart }) {
+  return function createExplorer({ chart, rerun, clearChart, statusMeanings }) {
     const host = chart.parentElement;
     host.classList.add('explore-host');
 
@@ -461,10 +455,10 @@ const createExplorer = (() => {
       // marks the field whose line the program was reading (each field is a line of its own).
       runEnded(status) {
         if (!run || !(run.name in dialogues)) return;
-        if (status in errorMeanings && !run.chart) {
+        if (runTimeErrors.includes(status) && !run.chart) {
           const message = run.output.split(/\r?\n/).filter((line) => line.trim() !== '').pop() || `Runtime error ${status}`;
           const field = (run.own && status === 106 && fields[run.lineCount - 1]) || null;
-          const meaning = field ? `${field.name} is not a number` : errorMeanings[status];
+          const meaning = field ? `${field.name} is not a number` : statusMeanings[status][0];
           showWhy([message, meaning]);
           if (field) markField(field, meaning);
         }

@@ -248,6 +248,17 @@
   chartSource.height = 200;
   const sourceContext = chartSource.getContext('2d');
   const chartContext = chart.getContext('2d');
+
+  // What the exit statuses of a run-time error, and of Ctrl-C, mean.
+  const statusMeanings = {
+    106: ['not a number: a number is written as 2, -0.5 or 1.5E-2, with a decimal point, not a comma',
+      'не число: число пишется как 2, -0.5 или 1.5E-2, дробная часть через точку, не через запятую'],
+    200: ['division by zero', 'деление на ноль'],
+    205: ['a result too large for a floating-point number', 'результат слишком велик для числа с плавающей точкой'],
+    207: ['an invalid floating-point operation: the square root of a negative number, or a chart coordinate beyond 32 bits',
+      'недопустимая операция с плавающей точкой: квадратный корень из отрицательного числа или координата графика вне 32 бит'],
+    255: ['ended by Ctrl-C', 'прервана клавишами Ctrl-C'],
+  };
   const explorer = createExplorer({
     chart,
     rerun: (name, input) => start(name, input, { rerun: true }),  // run again with this input
@@ -255,6 +266,7 @@
       sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
       drawChart();
     },
+    statusMeanings,
   });
 
   // Each canvas pixel as a block of whole device pixels where the chart is at least 640 device
@@ -579,16 +591,7 @@
     saveRefused.hidden = false;
   }
 
-  // What the exit statuses of a run-time error, and of Ctrl-C, mean.
-  const statusMeanings = {
-    106: ['not a number: a number is written as 2, -0.5 or 1.5E-2, with a decimal point, not a comma',
-      'не число: число пишется как 2, -0.5 или 1.5E-2, дробная часть через точку, не через запятую'],
-    200: ['division by zero', 'деление на ноль'],
-    205: ['a result too large for a floating-point number', 'результат слишком велик для числа с плавающей точкой'],
-    207: ['an invalid floating-point operation: the square root of a negative number, or a chart coordinate beyond 32 bits',
-      'недопустимая операция с плавающей точкой: квадратный корень из отрицательного числа или координата графика вне 32 бит'],
-    255: ['ended by Ctrl-C', 'прервана клавишами Ctrl-C'],
-  };
+
 
   let run = null;
 
