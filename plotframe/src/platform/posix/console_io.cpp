@@ -106,15 +106,14 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 
 // Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
 // The terminal's keys are the foreground's: a program in the background that finds them waiting
-// stops as a read of them would stop it (SIGTTIN, its process group), and once continued (`fg`)
-// looks again. Where that does not stop it (an orphaned job) it sleeps until a signal or the
-// time limit instead: it never takes the foreground's keys for its own.
+// sleeps until a signal (the continue of `fg`, an ending signal) or the time limit, and then
+// looks again: it never takes the foreground's keys for its own. It does not stop itself as a
+// read would (SIGTTIN): an ending signal that came just before the stop would then wait for
+// `fg`, where the wake-up it leaves ends this sleep at once.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
     const InputReadiness readiness = wait_for_standard_input(timeout_ms);
     if (readiness != InputReadiness::ready || !input_is_terminal() || in_foreground()) return readiness;
-    kill(0, SIGTTIN);  // stopped here until continued
-    if (in_foreground()) return InputReadiness::interrupted;  // continued in the foreground: looked at again
     const WaitSource wake_up[] = {wake_up_source()};
     const WaitResult slept = wait_for_sources(wake_up, timeout_ms);
     return slept.broken_by_signal || slept.ready(0) ? InputReadiness::interrupted : InputReadiness::timeout;
