@@ -21,7 +21,10 @@
 // line editor sees Backspace, Escape, Ctrl-D and Ctrl-Z as bytes while Ctrl-C still ends the
 // program wherever it waits (a platform whose keys carry no signals gives Ctrl-C as a byte
 // too); key test mode turns off only line editing and echo (a key counts at once, stays
-// unread; Ctrl-C and Ctrl-Z are still signals);
+// unread; Ctrl-C and Ctrl-Z are still signals); answer mode is key test mode in which the
+// terminal's answers to the escape sequences written to it reach standard input, and it is
+// false, nothing changed, where the terminal takes no such question (a Windows console that
+// cannot be switched to escape sequences both ways: no answer would ever come);
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
 // restore_terminal() the settings found when key mode was first entered. The modes are only
 // changed while the program is in the foreground of its terminal: in the background a mode
@@ -63,6 +66,7 @@ TerminalSize terminal_size();           // of standard output
 
 void enter_key_mode();
 void enter_key_test_mode();
+bool enter_answer_mode();
 void leave_key_mode();
 void restore_terminal();                // async-signal-safe
 // Job control, async-signal-safe, for the program in the foreground of its terminal: the

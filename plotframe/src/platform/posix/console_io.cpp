@@ -167,6 +167,10 @@ void enter_key_mode() {
 }
 
 void enter_key_test_mode() { switch_terminal(ICANON | ECHO, 0, SignalKeys::all); }  // Ctrl-Z stops the program too
+bool enter_answer_mode() {  // a terminal's answers come as its keys do
+    enter_key_test_mode();
+    return true;
+}
 
 // Between lines the terminal edits and signals as usual but does not echo: a key typed ahead
 // is echoed once, by the line editor, when it takes it.

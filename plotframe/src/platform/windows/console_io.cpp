@@ -7,6 +7,9 @@
 // them, as on Linux. The text screen's escape sequences go to a console that takes them
 // (virtual terminal processing, Windows 10 and later) as they are, and are turned into the
 // console's attribute and cursor calls otherwise.
+// A question to the terminal (answer mode) needs its answers among the input records: the
+// console gives them only with virtual terminal input on, which is on while the question is
+// asked; every other mode takes the console's own keys (Backspace as 8, not 127).
 // Keys come from the console's input records: a typed character as its UTF-8 bytes, Enter as
 // CR, Backspace as 8, Escape as 27, Ctrl-D as 4 and Ctrl-Z as 26, as a terminal in raw mode
 // gives them; keys without a character (arrows, Shift) are dropped. Ctrl-C and Ctrl-Break stay
@@ -136,6 +139,12 @@ public:
     bool console() const { return console_; }
     HANDLE handle() const { return handle_; }
 
+    // A console that shows escape sequences itself (virtual terminal processing on).
+    bool takes_terminal_sequences() {
+        if (console_ && !terminal_sequences_known_) take_terminal_sequences();
+        return console_ && terminal_sequences_;
+    }
+
     // False with errno when not all of it could be written.
     bool write(std::string_view bytes) {
         if (!console_) return write_bytes(bytes);
@@ -227,11 +236,12 @@ OutputStream& standard_error() {
 DWORD saved_input_mode = 0;
 bool input_mode_saved = false;
 
-void switch_console_input(DWORD modes_off) {
-    if (!standard_input_is_console()) return;
+// False when the console did not take the modes asked for.
+bool switch_console_input(DWORD modes_off, DWORD modes_on = 0) {
+    if (!standard_input_is_console()) return false;
     HANDLE input = standard_input_handle();
     DWORD mode = 0;
-    if (!GetConsoleMode(input, &mode)) return;
+    if (!GetConsoleMode(input, &mode)) return false;
     if (!input_mode_saved) {
         saved_input_mode = mode;
         input_mode_saved = true;
@@ -240,8 +250,10 @@ void switch_console_input(DWORD modes_off) {
     // it waits, also inside a window's message loop that reads no key.
     // A change of the window's size comes as a record too (ENABLE_WINDOW_INPUT), to draw the
     // text screen again.
-    const DWORD wanted = (saved_input_mode & ~modes_off) | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
-    if (wanted != mode) SetConsoleMode(input, wanted);
+    const DWORD wanted = (saved_input_mode & ~modes_off) | modes_on | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+    if (wanted != mode && SetConsoleMode(input, wanted)) GetConsoleMode(input, &mode);
+    take_keys_as_terminal_bytes((mode & ENABLE_VIRTUAL_TERMINAL_INPUT) != 0);
+    return (mode & modes_on) == modes_on;
 }
 
 }  // namespace
@@ -306,6 +318,17 @@ TerminalSize terminal_size() {
 void enter_key_mode() { switch_console_input(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT); }
 void enter_key_test_mode() { switch_console_input(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT); }
 void leave_key_mode() { switch_console_input(ENABLE_ECHO_INPUT); }
+
+// The answers need escape sequences both ways: out to the console, and back as input records.
+bool enter_answer_mode() {
+    DWORD before = 0;
+    if (!standard_output().takes_terminal_sequences() || !standard_input_is_console() ||
+        !GetConsoleMode(standard_input_handle(), &before))
+        return false;
+    if (switch_console_input(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT, ENABLE_VIRTUAL_TERMINAL_INPUT)) return true;
+    SetConsoleMode(standard_input_handle(), before);
+    return false;
+}
 
 void restore_terminal() {
     if (input_mode_saved) SetConsoleMode(standard_input_handle(), saved_input_mode);

@@ -81,6 +81,7 @@ struct StandardInput {
     PipeReader* pipe = kind == InputKind::pipe ? new PipeReader(handle) : nullptr;  // lives to the end
     std::string keys;           // a console's typed characters as UTF-8, not yet read
     wchar_t high_surrogate = 0; // the first half of a character typed as two records
+    bool terminal_bytes = false;  // take_keys_as_terminal_bytes
 
     static InputKind kind_of(HANDLE handle) {
         if (is_console(handle)) return InputKind::console;
@@ -120,6 +121,10 @@ void take_console_records(StandardInput& input) {
                 character = std::wstring(1, unit);
             }
             input.high_surrogate = 0;
+            // Alt without Ctrl: Ctrl with Alt is AltGr, which types characters of its own.
+            const DWORD alt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED, ctrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+            if (input.terminal_bytes && (key.dwControlKeyState & alt) && !(key.dwControlKeyState & ctrl))
+                character.insert(character.begin(), L'\x1b');
             const std::string utf8 = utf8_from_wide(character);
             for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) input.keys += utf8;
         }
@@ -154,6 +159,8 @@ bool standard_input_ready() {
 }
 
 bool standard_input_is_console() { return standard_input().kind == InputKind::console; }
+
+void take_keys_as_terminal_bytes(bool on) { standard_input().terminal_bytes = on; }
 
 HANDLE standard_input_handle() { return standard_input().handle; }
 

@@ -27,6 +27,11 @@ InputWatch watch_standard_input();
 bool standard_input_ready();
 
 bool standard_input_is_console();
+// While the console's input is a terminal's bytes (virtual terminal input, on while the terminal
+// is asked a question): a key with Alt and a character reads as ESC and the character, as a
+// terminal sends it, which is how wine's console gives an answer it does not know (ESC [ as
+// Alt+[, the rest as typed characters).
+void take_keys_as_terminal_bytes(bool on);
 HANDLE standard_input_handle();
 // Before the wait of a read: a pipe's thread is asked for up to size bytes (unless it holds some).
 void prepare_read(std::size_t size);

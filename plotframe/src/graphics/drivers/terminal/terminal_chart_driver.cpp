@@ -245,11 +245,11 @@ std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& requ
     CellPixels cell = cell_pixels(terminal_size());
     const bool tmux = inside_tmux();
     const bool passthrough = tmux && tmux_allows_passthrough();
-    // The Linux console shows text only; tmux without passthrough has the text chart too.
-    if (!linux_console() && (!tmux || passthrough)) {
+    // The Linux console shows text only; tmux without passthrough has the text chart too, and
+    // so has a console that cannot give answers back.
+    flush_console_output();
+    if (!linux_console() && (!tmux || passthrough) && enter_answer_mode()) {
         // Typed-ahead keys are read with the answers: all of them go back to the console.
-        flush_console_output();
-        enter_key_test_mode();
         ProbeOptions options;
         options.ask_kitty = passthrough || !behind_multiplexer();
         options.through_tmux = passthrough;

@@ -15,7 +15,8 @@
 // guess, and the cursor goes below where the terminal leaves it, on its last row). Inside tmux
 // the images go through tmux's passthrough when the pane allows it; otherwise tmux gets the text
 // chart. TERM=linux (the Linux console) is asked nothing and gets the text chart in the colours
-// the console shows.
+// the console shows; so is a console that cannot give answers back (console_io.hpp's answer
+// mode), which gets the text chart.
 // Errors: open_terminal_chart_driver returns nullptr when standard input or output is not a
 // terminal or TERM is "dumb". A failed write to the terminal is reported by close() and
 // finish_at_exit().

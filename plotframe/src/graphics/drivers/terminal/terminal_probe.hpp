@@ -3,11 +3,12 @@
 // device attributes (DA1), which every terminal answers after the others and which therefore
 // ends the wait.
 //
-// Usage:  enter_key_test_mode();                    // answers are not lines: no line editing
-//         TerminalAnswers answers = probe_terminal({.ask_kitty = true, .ask_pixels = true});
-//         leave_key_mode();
-//         give_back_input(answers.other_input);    // typed-ahead keys, in order
-//         if (answers.kitty) ...; else if (answers.sixel) ...;
+// Usage:  if (enter_answer_mode()) {                // answers are not lines: no line editing
+//             TerminalAnswers answers = probe_terminal({.ask_kitty = true, .ask_pixels = true});
+//             leave_key_mode();
+//             give_back_input(answers.other_input);    // typed-ahead keys, in order
+//             if (answers.kitty) ...; else if (answers.sixel) ...;
+//         }
 // The answers read: "ESC _Gi=31;OK ESC \" (kitty graphics), "ESC [ 6 ; height ; width t" (a
 // cell in pixels), "ESC [ 4 ; height ; width t" (the window in pixels) and "ESC [ ? … c" (DA1;
 // the parameter 4 means sixel). Every other byte read, a key typed ahead or an arrow key's
