@@ -10,7 +10,9 @@
 // The page is quick to its first chart because nothing waits for the terminal: the module is
 // unpacked, compiled and started at once, and xterm.js, whose start costs more than the program's whole
 // run, is evaluated and opened only after that chart is on the screen; what the program wrote
-// meanwhile is kept and written then.
+// meanwhile is kept and written then. Nor does it wait for a first picture of the page without
+// the chart: the page shows nothing until this script is parsed (index.html's <link rel="expect"
+// blocking="render">), which saves a layout and a paint on a slow machine.
 // The explore fields (explore.js) are told what each run does: its start, what it writes, its
 // chart, its waits for input and its end; they start runs of their own with an edited input.
 // Globals it needs: createExplorer (explore.js), programFactories (each program's module
