@@ -640,6 +640,35 @@ TEST_P(WaylandWindow, a_waiting_chart_sleeps_in_at_most_two_threads_and_enter_wa
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
+// As on X11: a signal ends the sleeping chart at once, the program dying of it.
+TEST_P(WaylandWindow, a_waiting_chart_ends_at_once_on_sigterm) {
+    ASSERT_TRUE(see_the_view());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well asleep
+    const auto sent = Clock::now();
+    ASSERT_TRUE(run_->send(SIGTERM));
+    const ProgramEnd end = run_->wait_for_exit(2000);
+    EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(300)) << "the signal was acted on late";
+    EXPECT_TRUE(end.ended);
+    EXPECT_EQ(end.signal, SIGTERM);
+    EXPECT_EQ(run_->err(), "");
+}
+
+// The window is the program's own Wayland client drawing into shared memory: neither SDL nor a
+// GL driver (libEGL, Mesa's) nor libdecor is loaded, which before the first frame cost some
+// 95 ms together.
+TEST_P(WaylandWindow, shows_the_chart_without_sdl_gl_or_libdecor) {
+    ASSERT_TRUE(see_the_view());
+    std::ifstream maps("/proc/" + std::to_string(run_->pid()) + "/maps");
+    std::string line;
+    std::vector<std::string> loaded;
+    while (std::getline(maps, line))
+        for (const char* library : {"libSDL2", "libEGL", "libGL", "dri.so", "libdecor"})
+            if (line.find(library) != std::string::npos) loaded.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_TRUE(loaded.empty()) << "loaded: " << loaded.front();
+    press_enter();
+    expect_a_normal_end_with_nothing_on_standard_error();
+}
+
 // The compositor going away while the chart waits (it crashed, the session ended) takes the
 // window with it: the wait for Enter ends as at the close button, and the program goes on
 // (transient to its report), nothing said but its own.
@@ -672,6 +701,26 @@ TEST(WaylandBesideX11, the_window_opens_on_x11) {
               0)
         << "no X window; standard error:\n" << run.err();
     EXPECT_FALSE(session.wait_for_window("ampphase", 0)) << "a window in the compositor";
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
+}
+
+// SDL_VIDEODRIVER=wayland asks for the compositor beside the X display: the window opens there.
+TEST(WaylandBesideX11, sdl_videodriver_wayland_opens_the_window_in_the_compositor) {
+    for (const char* tool : {"Xvfb", "xdotool", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = session.x_display_name();
+    environment["SDL_VIDEODRIVER"] = "wayland";
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    EXPECT_TRUE(session.wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
+    std::string found;
+    EXPECT_NE(run_x_tool(session.x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
+        << "an X window of the program's";
     run.write_input("\n");
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);
     EXPECT_EQ(run.err(), "");

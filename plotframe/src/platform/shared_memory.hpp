@@ -21,3 +21,5 @@ struct SharedMemory {
 
 SharedMemory make_shared_memory(std::size_t size);
 void release_shared_memory(SharedMemory& memory);  // unmapped and closed; an empty one is left
+// A handle to memory that another process shared with us (a Wayland keymap) and we do not map.
+void release_received_shared_memory(int handle);

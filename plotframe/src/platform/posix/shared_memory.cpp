@@ -26,3 +26,7 @@ void release_shared_memory(SharedMemory& memory) {
     if (memory.handle >= 0) ::close(memory.handle);
     memory = {};
 }
+
+void release_received_shared_memory(int handle) {
+    if (handle >= 0) ::close(handle);
+}

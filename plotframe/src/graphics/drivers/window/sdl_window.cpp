@@ -1,4 +1,4 @@
-// sdl_window.cpp — the SDL2 window: a 640 × 200 texture stretched over a logical screen the
+// sdl_window.cpp — the SDL2 window on X11: a 640 × 200 texture stretched over a logical screen the
 // size of the view (1280 × 960, chart_view.hpp), and a wait that pumps window events while it
 // watches one source.
 #include "graphics/drivers/window/sdl_window.hpp"
@@ -12,19 +12,13 @@
 #undef Window
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
-#include "base/palette.hpp"
 #include "graphics/chart_view.hpp"
-#include "graphics/drivers/png/png_file.hpp"
-#include "graphics/drivers/snapshot.hpp"
-#include "graphics/drivers/window/wayland_picture.hpp"
-#include "platform/console_io.hpp"
+#include "graphics/drivers/window/window_picture.hpp"
 #include "platform/environment.hpp"
 #include "platform/shared_library.hpp"
 #include "platform/wait.hpp"
@@ -35,7 +29,7 @@ namespace {
 constexpr int logical_width = view_width;   // the canvas fills this 4:3 area; SDL letterboxes it
 constexpr int logical_height = view_height;
 // Longest sleep between event pumps where the display's socket is not known (a driver named in
-// SDL_VIDEODRIVER other than x11 and wayland).
+// SDL_VIDEODRIVER other than x11).
 constexpr int event_slice_ms = 10;
 
 // SDL is loaded when the first window opens, not linked: linked, it and the 47 libraries it
@@ -51,9 +45,6 @@ struct SdlFunctions {
     decltype(&SDL_DestroyWindow) DestroyWindow;
     decltype(&SDL_GetWindowSize) GetWindowSize;
     decltype(&SDL_CreateRenderer) CreateRenderer;
-    decltype(&SDL_CreateSoftwareRenderer) CreateSoftwareRenderer;
-    decltype(&SDL_CreateRGBSurfaceWithFormat) CreateRGBSurfaceWithFormat;
-    decltype(&SDL_FreeSurface) FreeSurface;
     decltype(&SDL_DestroyRenderer) DestroyRenderer;
     decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize;
     decltype(&SDL_CreateTexture) CreateTexture;
@@ -86,9 +77,6 @@ bool load_sdl() {
                            resolve(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
                            resolve(library, "SDL_GetWindowSize", sdl.GetWindowSize) &&
                            resolve(library, "SDL_CreateRenderer", sdl.CreateRenderer) &&
-                           resolve(library, "SDL_CreateSoftwareRenderer", sdl.CreateSoftwareRenderer) &&
-                           resolve(library, "SDL_CreateRGBSurfaceWithFormat", sdl.CreateRGBSurfaceWithFormat) &&
-                           resolve(library, "SDL_FreeSurface", sdl.FreeSurface) &&
                            resolve(library, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
                            resolve(library, "SDL_RenderSetLogicalSize", sdl.RenderSetLogicalSize) &&
                            resolve(library, "SDL_CreateTexture", sdl.CreateTexture) &&
@@ -109,24 +97,18 @@ bool load_sdl() {
 }
 
 // The display's connection, so that a wait can sleep on its socket until the server has
-// something to say. The client library (libX11 or libwayland-client) is the one SDL uses, found
-// among the libraries already loaded, never loaded by us.
+// something to say. The client library, libX11, is the one SDL uses, found among the libraries
+// already loaded, never loaded by us.
 struct DisplaySocket {
     WaitSource source = WaitSource::none;       // none: not known, the wait sleeps in short slices
     int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
     SharedLibrary library = nullptr;            // our reference to the client library
     Display* x11 = nullptr;
     decltype(&XPending) x_pending = nullptr;
-    wl_display* wayland = nullptr;
-    int (*wayland_flush)(wl_display*) = nullptr;
 
     // Sends the requests still buffered; true when events came in meanwhile and wait in the
     // client library's queue, where the socket no longer shows them.
-    bool events_waiting() const {
-        if (x11 != nullptr) return x_pending(x11) > 0;
-        if (wayland != nullptr) wayland_flush(wayland);
-        return false;
-    }
+    bool events_waiting() const { return x11 != nullptr && x_pending(x11) > 0; }
 };
 
 template <typename Function>
@@ -135,8 +117,8 @@ bool resolve_loaded(SharedLibrary& library, const char* library_name, const char
     return library != nullptr && resolve(library, name, function);
 }
 
-// The socket of the window's display connection; no source when the video driver is neither X11
-// nor Wayland or its client library cannot be found.
+// The socket of the window's display connection; no source when the video driver is not X11 or
+// its client library cannot be found.
 DisplaySocket display_socket(SDL_Window* window) {
     DisplaySocket result;
     SDL_SysWMinfo info{};
@@ -150,14 +132,6 @@ DisplaySocket display_socket(SDL_Window* window) {
             result.source = descriptor_source(connection_number(result.x11));
             result.longest_sleep_ms = -1;
         }
-    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
-        int (*get_fd)(wl_display*) = nullptr;
-        if (resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_get_fd", get_fd) &&
-            resolve_loaded(result.library, "libwayland-client.so.0", "wl_display_flush", result.wayland_flush)) {
-            result.wayland = info.info.wl.display;
-            result.source = descriptor_source(get_fd(result.wayland));
-            result.longest_sleep_ms = -1;
-        }
     }
     return result;
 }
@@ -169,8 +143,8 @@ DisplaySocket display_socket(SDL_Window* window) {
 //   kind makes the connection fail at once. A bus address that is given is used.
 // - On X11, Xlib's input method reads the locale's whole compose table at start (some 12 ms, a
 //   quarter of the time to the first frame). Compose sequences only make text, and the window
-//   reads keys, not text: the table read is an empty one. (xkbcommon, which reads it on Wayland,
-//   takes /dev/null for a fault and says so on standard error.)
+//   reads keys, not text: the table read is an empty one. (xkbcommon, which a driver named in
+//   SDL_VIDEODRIVER may read it with, takes /dev/null for a fault and says so on standard error.)
 class StartEnvironment {
 public:
     explicit StartEnvironment(bool x11) {
@@ -201,29 +175,11 @@ private:
     Saved bus_, compose_;
 };
 
-// The palette in the texture's pixel format, 0x00RRGGBB.
-constexpr std::array<std::uint32_t, palette.size()> texture_colours = [] {
-    std::array<std::uint32_t, palette.size()> result{};
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        result[i] = std::uint32_t(palette[i].r) << 16 | std::uint32_t(palette[i].g) << 8 | palette[i].b;
-    return result;
-}();
-
-// The largest 4:3 start-up size that leaves a tenth of the desktop free on each axis
-// (for the title bar, panels and the rest of the desktop).
-void initial_size(int& width, int& height) {
-    width = 640;
-    height = 480;
+// The window's size at start, for the desktop SDL sees.
+WindowSize initial_size() {
     SDL_DisplayMode desktop;
-    if (sdl.GetDesktopDisplayMode(0, &desktop) != 0) return;
-    for (int w : {1280, 960}) {
-        int h = w * 3 / 4;
-        if (w * 10 <= desktop.w * 9 && h * 10 <= desktop.h * 9) {
-            width = w;
-            height = h;
-            return;
-        }
-    }
+    if (sdl.GetDesktopDisplayMode(0, &desktop) != 0) return initial_window_size(0, 0);
+    return initial_window_size(desktop.w, desktop.h);
 }
 
 }  // namespace
@@ -233,17 +189,13 @@ struct Window::Sdl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     DisplaySocket display;
-    // On Wayland: the renderer draws into this surface in memory, the size of the window, and
-    // the picture goes from there to the compositor.
-    std::unique_ptr<WaylandPicture> wayland;
-    SDL_Surface* target = nullptr;
 
     Sdl() = default;
     Sdl(const Sdl&) = delete;
     Sdl& operator=(const Sdl&) = delete;
     ~Sdl() {
-        drop_renderer();
-        wayland.reset();
+        if (texture != nullptr) sdl.DestroyTexture(texture);
+        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
         if (display.library != nullptr) unload_library(display.library);
@@ -258,49 +210,19 @@ struct Window::Sdl {
         sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         return true;
     }
-    void drop_renderer() {
-        if (texture != nullptr) sdl.DestroyTexture(texture);
-        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
-        if (target != nullptr) sdl.FreeSurface(target);
-        texture = nullptr;
-        renderer = nullptr;
-        target = nullptr;
-    }
-    // On Wayland, a software renderer on a surface of the window's size now; false when none
-    // can be made.
-    bool renderer_for_window_size() {
-        int width = 0, height = 0;
-        sdl.GetWindowSize(window, &width, &height);
-        if (target != nullptr && target->w == width && target->h == height) return true;
-        drop_renderer();
-        target = sdl.CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-        if (target == nullptr) return false;
-        renderer = sdl.CreateSoftwareRenderer(target);
-        return prepare_renderer();
-    }
 };
 
 namespace {
 
-// The video drivers to try, in order: the desktops the environment names, X11 first. Left to
-// itself SDL would try Wayland after a display that does not answer (libwayland then prints
-// its own complaint about XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere,
-// where nobody would see the chart or press Enter in it. A driver named in SDL_VIDEODRIVER is
-// the one SDL takes whatever the hint says, so it is tried alone.
-std::vector<std::string> video_drivers() {
-    if (const char* named = std::getenv("SDL_VIDEODRIVER")) return {named};
-    std::vector<std::string> drivers;
-    if (std::getenv("DISPLAY") != nullptr) drivers.emplace_back("x11");
-    if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers.emplace_back("wayland");
-    return drivers;
-}
-
-// Whether SDL may start on this driver. A Wayland compositor without a seat is left out, as a
-// display that does not answer: nobody could press Enter there. A compositor that started the
-// program hands it its connection (WAYLAND_SOCKET), once: asking that one first would take it
-// from SDL.
-bool may_start(const std::string& driver) {
-    return driver != "wayland" || std::getenv("WAYLAND_SOCKET") != nullptr || wayland_compositor_has_seat();
+// The video driver SDL is to start: x11 where DISPLAY is set, else none. Left to itself SDL
+// would try Wayland after a display that does not answer (libwayland then prints its own
+// complaint about XDG_RUNTIME_DIR), and then the console's screen or drawing nowhere, where
+// nobody would see the chart or press Enter in it. A driver named in SDL_VIDEODRIVER is the one
+// SDL takes whatever the hint says; wayland is left to the program's own client
+// (wayland_window.hpp).
+std::string video_driver() {
+    if (const char* named = std::getenv("SDL_VIDEODRIVER")) return std::string_view(named) == "wayland" ? "" : named;
+    return std::getenv("DISPLAY") != nullptr ? "x11" : "";
 }
 
 }  // namespace
@@ -308,49 +230,33 @@ bool may_start(const std::string& driver) {
 std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& canvas) {
     // Only a desktop session counts as a display: without one SDL would fall back to drawing
     // on the Linux console itself (KMS/DRM), taking over the screen of a text terminal.
-    const std::vector<std::string> drivers = video_drivers();
-    if (drivers.empty() || !load_sdl()) return nullptr;
+    const std::string driver = video_driver();
+    if (driver.empty() || !load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
     sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
 
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
-    bool started = false;
-    for (const std::string& driver : drivers) {
-        if (!may_start(driver)) continue;
-        sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    {
         StartEnvironment start(driver == "x11");  // SDL starts in that environment
-        if ((started = sdl.Init(SDL_INIT_VIDEO) == 0)) break;
+        if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
     }
-    if (!started) return nullptr;
     // A 640 × 200 picture needs no GPU: the software renderer draws it at once, where an
     // accelerated one would first set up OpenGL (with a software GL, LLVM and a pool of threads)
-    // and, on X11, replace the window by one for OpenGL. On X11 it draws into the window's
-    // shared-memory image; on Wayland, where SDL has no such image, into a surface in memory
-    // that goes to the compositor in shared memory (wayland_picture.hpp). (SDL 2 still loads
-    // the GL driver for a Wayland window; it stays unused.)
+    // and replace the window by one for OpenGL. It draws into the window's shared-memory image.
     const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
     if (video == "x11") {
         sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
         sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
 
-    int width, height;
-    initial_size(width, height);
+    const WindowSize size = initial_size();
     objects->window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width, height, SDL_WINDOW_RESIZABLE);
+                                       size.width, size.height, SDL_WINDOW_RESIZABLE);
     if (objects->window == nullptr) return nullptr;
     objects->display = display_socket(objects->window);
-    if (video == "wayland") {
-        SDL_SysWMinfo info{};
-        SDL_VERSION(&info.version);
-        if (sdl.GetWindowWMInfo(objects->window, &info) != SDL_TRUE ||
-            !(objects->wayland = WaylandPicture::open(info.info.wl.display, info.info.wl.surface)) ||
-            !objects->renderer_for_window_size())
-            return nullptr;
-    } else {
-        objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
-        if (!objects->prepare_renderer()) return nullptr;
-    }
+    objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
+    if (!objects->prepare_renderer()) return nullptr;
 
     std::unique_ptr<Window> result(new Window(title, canvas));
     result->sdl_ = std::move(objects);
@@ -362,14 +268,13 @@ Window::Window(const std::string& title, const Canvas& canvas) : title_(title), 
 Window::~Window() = default;
 
 void Window::present() {
-    if (sdl_->wayland && !sdl_->renderer_for_window_size()) return;  // after a resize: the new size
     // Upload: each colour number becomes its palette colour.
     void* pixels;
     int pitch;
     if (sdl.LockTexture(sdl_->texture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < Canvas::height; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < Canvas::width; ++x) row[x] = texture_colours[canvas_.pixel(x, y)];
+            for (int x = 0; x < Canvas::width; ++x) row[x] = window_colours[canvas_.pixel(x, y)];
         }
         sdl.UnlockTexture(sdl_->texture);
     }
@@ -380,7 +285,6 @@ void Window::present() {
     sdl.RenderClear(sdl_->renderer);
     sdl.RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &screen);
     sdl.RenderPresent(sdl_->renderer);
-    if (sdl_->wayland) sdl_->wayland->show(sdl_->target->pixels, sdl_->target->w, sdl_->target->h, sdl_->target->pitch);
 }
 
 ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
@@ -406,7 +310,7 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
                 if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
-                    write_standard_error(save_snapshot(canvas_, title_, keep_in_current_folder).message + "\n");
+                    save_snapshot_as_seen(canvas_, title_);
             }
         }
         if (redraw) {

@@ -1,26 +1,22 @@
-// sdl_window.hpp — showing the canvas in an SDL2 window and waiting in it.
+// sdl_window.hpp — showing the canvas in an SDL2 window on X11 and waiting in it.
 //
 // Usage:  auto window = Window::open("transient", canvas);   // nullptr when there is no display
 //         window->present();
 //         while (window->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
-// The window shows the 640 × 200 canvas at 4:3 (each row 2.4 times as tall as a column is wide),
-// scaled to fit with nearest-neighbour sampling, letterboxed when resized. Ctrl+S saves the
-// chart as seen, 1280 × 960, as "<title>-YYYYMMDD-HHMMSS.png" in the current folder (-2, -3, …
-// when that name exists; reported on standard error; snapshot.hpp). At 1280 × 960 the window
-// shows exactly that picture, the view of chart_view.hpp.
+// The window shows the canvas as window_picture.hpp says (4:3, nearest-neighbour, letterboxed
+// when resized; Ctrl+S saves the chart as seen). At 1280 × 960 it shows exactly the view of
+// chart_view.hpp.
 // A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
 // one that came just before it (wait() returns ChartEvent::signal).
-// The window is drawn in software, in the one thread of the program (on Wayland the picture
-// goes to the compositor in shared memory, wayland_picture.hpp), and SDL starts no D-Bus
-// session bus. X11 is tried first where both DISPLAY and WAYLAND_DISPLAY are set.
-// Errors: open() returns nullptr when no desktop session is there (none of DISPLAY,
-// WAYLAND_DISPLAY, SDL_VIDEODRIVER set), when a Wayland compositor has no seat (no keyboard to
-// press Enter with), libSDL2 cannot be loaded, or SDL cannot start video or create the window.
+// The window is drawn in software, in the one thread of the program, into the X server's
+// shared-memory image, and SDL starts no D-Bus session bus.
+// Errors: open() returns nullptr when there is no X display (DISPLAY unset, or SDL_VIDEODRIVER
+// naming wayland, which is wayland_window.hpp's), libSDL2 cannot be loaded, or SDL cannot start
+// video or create the window.
 // Limits: one window per process; SDL's own signal handlers are not installed. The wait wakes
-// every 10 ms on a driver named in SDL_VIDEODRIVER other than x11 and wayland, whose display
-// socket is not known. On Wayland SDL 2 loads the GL driver for every window, used or not
-// (some 50 ms with Mesa), and draws the decorations with libdecor where the compositor does not.
+// every 10 ms on a driver named in SDL_VIDEODRIVER other than x11, whose display socket is not
+// known.
 #pragma once
 
 #include <memory>
@@ -50,6 +46,8 @@ private:
     const Canvas& canvas_;
 };
 
-// The window as the chart's driver: Enter and the close button end the wait for Enter; at CloseGraph
-// the window closes, at an early end it is left to the process's end. nullptr as Window::open.
+// The window as the chart's driver: the X11 window where there is an X display, else the Wayland
+// one (X11 first where both are: bench/window-run measures both). Enter and the close button end
+// the wait for Enter; at CloseGraph the window closes, at an early end it is left to the
+// process's end. nullptr where neither opens.
 std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request);

@@ -1,10 +1,13 @@
-// window_chart_driver.cpp — the SDL2 window (sdl_window.cpp) behind the chart driver interface.
+// window_chart_driver.cpp — the window behind the chart driver interface: SDL2's on X11
+// (sdl_window.cpp), the program's own on Wayland (wayland_window.cpp).
 #include "graphics/drivers/window/sdl_window.hpp"
+#include "graphics/drivers/window/wayland_window.hpp"
 
 namespace {
+template <typename ShownWindow>
 class WindowChartDriver final : public ChartDriver {
 public:
-    explicit WindowChartDriver(std::unique_ptr<Window> window) : window_(std::move(window)) {}
+    explicit WindowChartDriver(std::unique_ptr<ShownWindow> window) : window_(std::move(window)) {}
 
     bool takes_enter() const override { return true; }
     void show() override { window_->present(); }
@@ -23,12 +26,17 @@ public:
     }
 
 private:
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<ShownWindow> window_;
 };
+
+template <typename ShownWindow>
+std::unique_ptr<ChartDriver> driver_of(std::unique_ptr<ShownWindow> window) {
+    return std::make_unique<WindowChartDriver<ShownWindow>>(std::move(window));
+}
 }  // namespace
 
 std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request) {
-    auto window = Window::open(request.title, request.canvas);
-    if (!window) return nullptr;
-    return std::make_unique<WindowChartDriver>(std::move(window));
+    if (auto window = Window::open(request.title, request.canvas)) return driver_of(std::move(window));
+    if (auto window = WaylandWindow::open(request.title, request.canvas)) return driver_of(std::move(window));
+    return nullptr;
 }
