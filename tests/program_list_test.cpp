@@ -13,41 +13,14 @@
 #include <vector>
 
 #include "files.hpp"
+#include "program_list.hpp"
 #include "program_run.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ListedProgram {
-    std::string name, purpose;
-};
-
-void PrintTo(const ListedProgram& program, std::ostream* out) { *out << program.name; }
-
-std::vector<ListedProgram> listed_programs() {
-    std::vector<ListedProgram> programs;
-    std::istringstream lines(file_text(PROGRAM_LIST));
-    for (std::string line; std::getline(lines, line);) {
-        // The name, a tab, the purpose, a tab, what its dialogue reads (the page's; not checked here).
-        const std::size_t tab = line.find('\t');
-        const std::size_t reads_tab = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-        programs.push_back({line.substr(0, tab),
-                            tab == std::string::npos ? "" : line.substr(tab + 1, reads_tab - tab - 1)});
-    }
-    return programs;
-}
-
 const fs::path source = SOURCE_DIR;
-
-// Standard output of a shell command, and whether it ended with status 0.
-bool command_output(const std::string& command, std::string& output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    return pclose(pipe) == 0;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -57,7 +30,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(ProgramList, names_the_four_programs_each_with_its_purpose) {
-    const std::vector<ListedProgram> programs = listed_programs();
+    const std::vector<ListedProgram> programs = listed_programs(PROGRAM_LIST);
     std::vector<std::string> names;
     for (const ListedProgram& program : programs) {
         names.push_back(program.name);
@@ -92,7 +65,7 @@ TEST_P(EachListedProgram, has_a_manual_page_that_names_the_other_programs) {
     const std::size_t see_also = page.find(".SH SEE ALSO");
     ASSERT_NE(see_also, std::string::npos);
     const std::string others = page.substr(see_also);
-    for (const ListedProgram& other : listed_programs()) {
+    for (const ListedProgram& other : listed_programs(PROGRAM_LIST)) {
         const bool named = others.find("\\fB" + other.name + "\\fR(1)") != std::string::npos;
         EXPECT_EQ(named, other.name != name) << other.name << " under SEE ALSO";
     }
@@ -136,6 +109,6 @@ TEST_P(EachListedProgram, has_the_peers_scripts_and_their_points) {
 
 std::string named_by_program(const testing::TestParamInfo<ListedProgram>& test) { return test.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Listed, EachListedProgram, testing::ValuesIn(listed_programs()), named_by_program);
+INSTANTIATE_TEST_SUITE_P(Listed, EachListedProgram, testing::ValuesIn(listed_programs(PROGRAM_LIST)), named_by_program);
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart_dialogues.hpp"
 #include "eventually.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
@@ -69,6 +70,12 @@ struct Comparison {
     int mismatches = -1;  // -1: no picture found
     std::string first;    // the first few, described
 };
+
+// Where the picture was found, and its first mismatches: what a failed comparison says.
+std::string described(const Comparison& c) {
+    return "picture at " + std::to_string(c.area.x) + ", " + std::to_string(c.area.y) + ", " + std::to_string(c.area.width) +
+           " x " + std::to_string(c.area.height) + "; first mismatches:\n" + c.first;
+}
 
 // Every canvas pixel against the screen pixel at the centre of its cell in the picture.
 Comparison compare(const Screenshot& shot, const PngImage& canvas) {
@@ -168,16 +175,16 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.terminal->name << "_" << c.program; }
 
+PictureCase picture_case(const TerminalKind* terminal, const ChartDialogue& d) {
+    return {terminal, d.program, d.answers, d.waits_for_a_key_after_the_chart};
+}
+
 std::vector<PictureCase> picture_cases() {
     std::vector<PictureCase> cases;
-    for (const TerminalKind* terminal : {&xterm_vt340, &kitty}) {
-        cases.push_back({terminal, "transient", {}, true});
-        cases.push_back({terminal, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
-        cases.push_back({terminal, "ampphase", {}, false});
-        cases.push_back({terminal, "mikhailov", {"1 2 3 1"}, false});
-    }
-    cases.push_back({&xterm_7x14, "freqchar", {"1", "0 0 1 1 0 0 1"}, false});
-    cases.push_back({&xterm_7x14, "mikhailov", {"1 2 3 1"}, false});
+    for (const TerminalKind* terminal : {&xterm_vt340, &kitty})
+        for (const ChartDialogue& d : chart_dialogues) cases.push_back(picture_case(terminal, d));
+    cases.push_back(picture_case(&xterm_7x14, chart_dialogues[1]));  // freqchar
+    cases.push_back(picture_case(&xterm_7x14, chart_dialogues[3]));  // mikhailov
     return cases;
 }
 
@@ -246,6 +253,30 @@ protected:
         return status;
     }
 
+    // Once the program has ended: the shell's prompt comes, below the picture, which is whole
+    // where it now stands.
+    void expect_the_prompt_below_the_whole_picture() {
+        Screenshot after;
+        int prompt_top = -1;
+        ASSERT_TRUE(eventually(
+            [&] {
+                after = x_->screenshot(window_);
+                if (!after.ok) return false;
+                for (int y = 0; y < after.height && prompt_top < 0; ++y)
+                    for (int x = 0; x < after.width; ++x)
+                        if (prompt_green(after.at(x, y))) {
+                            prompt_top = y;
+                            break;
+                        }
+                return prompt_top >= 0;
+            },
+            5000))
+            << "no prompt after the program";
+        const Comparison kept = compare(after, reference_);
+        EXPECT_EQ(kept.mismatches, 0) << kept.first;
+        EXPECT_GE(prompt_top, kept.area.y + kept.area.height) << "the prompt is not below the picture";
+    }
+
     PngImage reference_;
     std::optional<XServer> x_;
     std::string status_file_, title_;
@@ -254,8 +285,7 @@ protected:
 
 TEST_P(TerminalPicture, chart_matches_the_png_and_the_prompt_comes_back_below_it) {
     const Comparison shown = see_the_chart();
-    ASSERT_EQ(shown.mismatches, 0) << "picture at " << shown.area.x << ", " << shown.area.y << ", " << shown.area.width
-                                   << " x " << shown.area.height << "; first mismatches:\n" << shown.first;
+    ASSERT_EQ(shown.mismatches, 0) << described(shown);
     // 4:3 within a row of cells, 640 pixels or more across.
     EXPECT_NEAR(shown.area.width * 3.0 / (shown.area.height * 4.0), 1.0, 0.04)
         << shown.area.width << " x " << shown.area.height;
@@ -270,27 +300,7 @@ TEST_P(TerminalPicture, chart_matches_the_png_and_the_prompt_comes_back_below_it
     }
     EXPECT_EQ(exit_status(), "0");
 
-    // The prompt is below the picture, and the picture is whole where it now stands.
-    Screenshot after;
-    Comparison kept;
-    int prompt_top = -1;
-    const bool prompt_shown = eventually(
-        [&] {
-            after = x_->screenshot(window_);
-            if (!after.ok) return false;
-            for (int y = 0; y < after.height && prompt_top < 0; ++y)
-                for (int x = 0; x < after.width; ++x)
-                    if (prompt_green(after.at(x, y))) {
-                        prompt_top = y;
-                        break;
-                    }
-            return prompt_top >= 0;
-        },
-        5000);
-    ASSERT_TRUE(prompt_shown) << "no prompt after the program";
-    kept = compare(after, reference_);
-    EXPECT_EQ(kept.mismatches, 0) << kept.first;
-    EXPECT_GE(prompt_top, kept.area.y + kept.area.height) << "the prompt is not below the picture";
+    expect_the_prompt_below_the_whole_picture();
 }
 
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, TerminalPicture, testing::ValuesIn(picture_cases()),
@@ -320,42 +330,21 @@ TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_chang
                 return small.mismatches == 0 && small.area.width < 640;
             },
             5000);
-        EXPECT_EQ(small.mismatches, 0) << "picture at " << small.area.x << ", " << small.area.y << ", " << small.area.width
-                                       << " x " << small.area.height << "; first mismatches:\n" << small.first;
+        EXPECT_EQ(small.mismatches, 0) << described(small);
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));  // drawn at the small size
     }
     ASSERT_TRUE(x_->resize(window_, before.width, before.height));
     const Comparison again = see_the_chart();
-    EXPECT_EQ(again.mismatches, 0) << "picture at " << again.area.x << ", " << again.area.y << ", " << again.area.width
-                                   << " x " << again.area.height << "; first mismatches:\n" << again.first;
+    EXPECT_EQ(again.mismatches, 0) << described(again);
 
     ASSERT_TRUE(x_->type_keys("Return"));
     EXPECT_EQ(exit_status(), "0");
-    int prompt_top = -1;
-    Comparison kept;
-    ASSERT_TRUE(eventually(
-        [&] {
-            const Screenshot after = x_->screenshot(window_);
-            if (!after.ok) return false;
-            for (int y = 0; y < after.height && prompt_top < 0; ++y)
-                for (int x = 0; x < after.width; ++x)
-                    if (prompt_green(after.at(x, y))) {
-                        prompt_top = y;
-                        break;
-                    }
-            kept = compare(after, reference_);
-            return prompt_top >= 0;
-        },
-        5000))
-        << "no prompt after the program";
-    EXPECT_EQ(kept.mismatches, 0) << kept.first;
-    EXPECT_GE(prompt_top, kept.area.y + kept.area.height) << "the prompt is not below the picture";
+    expect_the_prompt_below_the_whole_picture();
 }
 
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
-                         testing::Values(PictureCase{&xterm_vt340, "mikhailov", {"1 2 3 1"}, false},
-                                         PictureCase{&kitty, "mikhailov", {"1 2 3 1"}, false}),
+                         testing::Values(picture_case(&xterm_vt340, chart_dialogues[3]), picture_case(&kitty, chart_dialogues[3])),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart_dialogues.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -69,12 +70,9 @@ void PrintTo(const TextChartCase& c, std::ostream* out) { *out << c.program << "
 
 std::vector<TextChartCase> text_chart_cases() {
     std::vector<TextChartCase> cases;
-    for (auto [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
-        cases.push_back({"transient", {}, true, columns, rows});
-        cases.push_back({"freqchar", {"1", "0 0 1 1 0 0 1"}, false, columns, rows});
-        cases.push_back({"ampphase", {}, false, columns, rows});
-        cases.push_back({"mikhailov", {"1 2 3 1"}, false, columns, rows});
-    }
+    for (auto [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}})
+        for (const ChartDialogue& d : chart_dialogues)
+            cases.push_back({d.program, d.answers, d.waits_for_a_key_after_the_chart, columns, rows});
     return cases;
 }
 
@@ -85,6 +83,23 @@ std::unique_ptr<TmuxSession> start_in_tmux(const std::string& program, int colum
     const std::string line = before + "unset DISPLAY WAYLAND_DISPLAY PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
                              shell_quoted(program_path(program)) + "; echo status=$?; exec sleep 600";
     return std::make_unique<TmuxSession>("sh -i -c " + shell_quoted(line), columns, rows);
+}
+
+// Whether the pane comes to show a text chart of that many rows.
+bool text_chart_of_rows_shown(const TmuxSession& terminal, long rows) {
+    return TmuxSession::wait_until([&] {
+        const PaneCells cells = pane_cells(terminal.screen_with_attributes());
+        return std::count_if(cells.begin(), cells.end(), chart_row) == rows;
+    });
+}
+
+// Whether the pane comes to show "status=0": the program has ended normally.
+bool ended_with_status_0(const TmuxSession& terminal) {
+    return TmuxSession::wait_until([&] {
+        for (const std::string& row : terminal.screen())
+            if (row == "status=0") return true;
+        return false;
+    });
 }
 
 class TextChart : public testing::TestWithParam<TextChartCase> {};
@@ -189,17 +204,9 @@ TEST(TextChartInTmux, passthrough_with_nobody_outside_to_answer_gets_the_text_ch
     ASSERT_TRUE(terminal->started());
     terminal->type("1 2 3 1");
     terminal->press("Enter");
-    const bool drawn = TmuxSession::wait_until([&] {
-        const PaneCells cells = pane_cells(terminal->screen_with_attributes());
-        return std::count_if(cells.begin(), cells.end(), chart_row) == 24;
-    });
-    ASSERT_TRUE(drawn) << "no text chart of 24 rows";
+    ASSERT_TRUE(text_chart_of_rows_shown(*terminal, 24)) << "no text chart of 24 rows";
     terminal->press("Enter");
-    EXPECT_TRUE(TmuxSession::wait_until([&] {
-        for (const std::string& row : terminal->screen())
-            if (row == "status=0") return true;
-        return false;
-    })) << "the program did not end with status 0";
+    EXPECT_TRUE(ended_with_status_0(*terminal)) << "the program did not end with status 0";
 }
 
 // Ctrl-C and the end of input typed at the chart: the program ends as it would at a prompt,
@@ -300,21 +307,14 @@ TEST(TextChartInTmux, chart_is_drawn_again_at_each_new_size_of_the_terminal) {
     ASSERT_TRUE(terminal->started());
     terminal->type("1 2 3 1");
     terminal->press("Enter");
-    ASSERT_TRUE(TmuxSession::wait_until([&] {
-        const PaneCells cells = pane_cells(terminal->screen_with_attributes());
-        return std::count_if(cells.begin(), cells.end(), chart_row) == 39;
-    })) << "no chart";
+    ASSERT_TRUE(text_chart_of_rows_shown(*terminal, 39)) << "no chart";
     for (auto [columns, rows] : {std::pair{80, 24}, std::pair{200, 60}, std::pair{120, 40}}) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
         terminal->resize(columns, rows);
         EXPECT_TRUE(whole_chart_shown(*terminal, canvas, columns, rows));
     }
     terminal->press("Enter");
-    EXPECT_TRUE(TmuxSession::wait_until([&] {
-        for (const std::string& row : terminal->screen())
-            if (row == "status=0") return true;
-        return false;
-    })) << "the program did not end with status 0";
+    EXPECT_TRUE(ended_with_status_0(*terminal)) << "the program did not end with status 0";
 }
 
 // Multiplexers the program cannot see into: a tmux reached over SSH (TMUX unset in the program's

@@ -27,6 +27,7 @@
 
 #include "eventually.hpp"
 #include "png_image.hpp"
+#include "chart_dialogues.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "wayland_session.hpp"
@@ -48,6 +49,25 @@ int threads_of(pid_t pid) {
          task != fs::directory_iterator(); task.increment(error))
         ++count;
     return count;
+}
+
+// A chart waiting for Enter sleeps: once the events of its first frame and the focus are over,
+// at most one context switch in 3 s; Enter (type_enter) then ends the wait within 300 ms, the
+// program going on to its report or its end.
+template <typename TypeEnter>
+void expect_sleep_until_enter(RunningProgram& run, bool waits_for_a_key_after_the_chart, TypeEnter type_enter) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = context_switches(run.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
+
+    ASSERT_TRUE(type_enter());
+    const auto typed = Clock::now();
+    if (waits_for_a_key_after_the_chart)
+        EXPECT_TRUE(run.read_until("eps=", 2000)) << "no data report after Enter";
+    else
+        EXPECT_TRUE(run.wait_for_exit(2000).ended) << "still running after Enter";
+    EXPECT_LT(Clock::now() - typed, std::chrono::milliseconds(300)) << "Enter was taken late";
 }
 
 // Where the canvas lies in a window of the given size: the largest 4:3 area, centred, with
@@ -100,22 +120,7 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
     return result;
 }
 
-struct ProgramCase {
-    const char* program;
-    const char* dialogue;                   // typed before the chart opens
-    bool waits_for_a_key_after_the_chart;   // transient's data report
-};
-
-void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.program; }  // names the test in ctest
-
-const ProgramCase program_cases[] = {
-    {"transient", "", true},
-    {"freqchar", "1\n0 0 1 1 0 0 1\n", false},
-    {"ampphase", "", false},
-    {"mikhailov", "1 2 3 1\n", false},
-};
-
-class ProgramWindow : public testing::TestWithParam<ProgramCase> {
+class ProgramWindow : public testing::TestWithParam<ChartDialogue> {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd"})
@@ -127,7 +132,7 @@ protected:
 
         // The reference: the same run headless, its canvas kept as a PNG.
         const std::string png = (test_folder / "reference.png").string();
-        RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n", {{"PLOTFRAME_PNG", png}});
+        RunResult headless = run_program(program(), GetParam().typed() + "\n", {{"PLOTFRAME_PNG", png}});
         ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
         reference_ = read_png(png);
         ASSERT_TRUE(reference_.ok) << reference_.why;
@@ -154,7 +159,7 @@ protected:
                                                                                   "detect_leaks=0"}},
                                              .folder = folder_.string()});
         ASSERT_TRUE(run_->started()) << run_->err();
-        run_->write_input(GetParam().dialogue);  // typed ahead; the input stays open until close_input()
+        run_->write_input(GetParam().typed());  // typed ahead; the input stays open until close_input()
     }
 
     std::string program() const { return GetParam().program; }
@@ -260,7 +265,7 @@ TEST_P(ProgramWindow, end_of_input_does_not_end_the_wait_in_a_window) {
 TEST_P(ProgramWindow, ctrl_s_saves_the_chart_as_seen_in_the_current_folder_and_the_wait_goes_on) {
     // The same run headless, written as the 1280 × 960 view.
     const std::string view_png = temporary_path("view.png");
-    RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n",
+    RunResult headless = run_program(program(), GetParam().typed() + "\n",
                                      {{"PLOTFRAME_PNG", view_png}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
     ASSERT_EQ(headless.status, 0) << headless.err;
     const PngImage view = read_png(view_png);
@@ -357,18 +362,8 @@ TEST_P(ProgramWindow, a_waiting_chart_sleeps_and_enter_wakes_it_at_once) {
     const unsigned long window = see_the_chart();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(x_->focus(window));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
-    const long before = context_switches(run_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
-
-    ASSERT_TRUE(x_->type_keys("Return"));
-    const auto typed = Clock::now();
-    if (GetParam().waits_for_a_key_after_the_chart)
-        EXPECT_TRUE(run_->read_until("eps=", 2000)) << "no data report after Enter";
-    else
-        EXPECT_TRUE(run_->wait_for_exit(2000).ended) << "still running after Enter";
-    EXPECT_LT(Clock::now() - typed, std::chrono::milliseconds(300)) << "Enter was taken late";
+    ASSERT_NO_FATAL_FAILURE(expect_sleep_until_enter(*run_, GetParam().waits_for_a_key_after_the_chart,
+                                                     [&] { return x_->type_keys("Return"); }));
     expect_the_chart_closed_and_a_normal_end();
 }
 
@@ -414,8 +409,8 @@ TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
     EXPECT_NE(run_->err().find("X connection"), std::string::npos) << run_->err();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(program_cases),
-                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(chart_dialogues),
+                         [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
 
 // --- The same window on Wayland: each test its own weston, nested on its own Xvfb ------------
 
@@ -469,7 +464,7 @@ std::optional<std::pair<int, int>> close_button(const Screenshot& output, const 
     return std::pair{(x_left + x_right) / 2, (y_top + y_bottom) / 2};
 }
 
-class WaylandWindow : public testing::TestWithParam<ProgramCase> {
+class WaylandWindow : public testing::TestWithParam<ChartDialogue> {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"})
@@ -481,7 +476,7 @@ protected:
 
         // The reference: the same run headless, written as the 1280 × 960 view.
         view_png_ = (test_folder / "view.png").string();
-        RunResult headless = run_program(program(), std::string(GetParam().dialogue) + "\n",
+        RunResult headless = run_program(program(), GetParam().typed() + "\n",
                                          {{"PLOTFRAME_PNG", view_png_}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
         ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
         view_ = read_png(view_png_);
@@ -490,7 +485,7 @@ protected:
         ASSERT_EQ(view_.height, 960);
         ASSERT_GT(view_.count(red), 0);
         const std::string canvas_png = (test_folder / "canvas.png").string();
-        headless = run_program(program(), std::string(GetParam().dialogue) + "\n", {{"PLOTFRAME_PNG", canvas_png}});
+        headless = run_program(program(), GetParam().typed() + "\n", {{"PLOTFRAME_PNG", canvas_png}});
         ASSERT_EQ(headless.status, 0) << headless.out << headless.err;
         canvas_ = read_png(canvas_png);
         ASSERT_TRUE(canvas_.ok) << canvas_.why;
@@ -502,7 +497,7 @@ protected:
         environment["ASAN_OPTIONS"] = (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
         run_.emplace(program(), ProgramStart{.environment = environment, .folder = folder_.string()});
         ASSERT_TRUE(run_->started()) << run_->err();
-        run_->write_input(GetParam().dialogue);
+        run_->write_input(GetParam().typed());
     }
 
     std::string program() const { return GetParam().program; }
@@ -625,18 +620,8 @@ TEST_P(WaylandWindow, a_waiting_chart_sleeps_in_at_most_two_threads_and_enter_wa
     ASSERT_TRUE(see_the_view());
     ASSERT_TRUE(session_->focus());
     EXPECT_LE(threads_of(run_->pid()), 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the events of the first frame and the focus
-    const long before = context_switches(run_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
-
-    ASSERT_TRUE(session_->type_keys("Return"));
-    const auto typed = Clock::now();
-    if (GetParam().waits_for_a_key_after_the_chart)
-        EXPECT_TRUE(run_->read_until("eps=", 2000)) << "no data report after Enter";
-    else
-        EXPECT_TRUE(run_->wait_for_exit(2000).ended) << "still running after Enter";
-    EXPECT_LT(Clock::now() - typed, std::chrono::milliseconds(300)) << "Enter was taken late";
+    ASSERT_NO_FATAL_FAILURE(expect_sleep_until_enter(*run_, GetParam().waits_for_a_key_after_the_chart,
+                                                     [&] { return session_->type_keys("Return"); }));
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
@@ -678,10 +663,10 @@ TEST_P(WaylandWindow, losing_the_compositor_ends_the_wait_like_the_close_button)
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
-const ProgramCase wayland_cases[] = {program_cases[0], program_cases[3]};  // with the report; with a dialogue
+const ChartDialogue wayland_cases[] = {chart_dialogues[0], chart_dialogues[3]};  // with the report; with a dialogue
 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
-                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+                         [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
 
 // With both an X display and a Wayland compositor, the window opens on X11 (where it shows its
 // first frame several times sooner, bench/window-run): an X window of the program's, nothing

@@ -68,18 +68,14 @@ long allocations_of(Work work) {
     return allocations - before;
 }
 
-class AllocationFailure : public ::testing::Test {
+class AllocationFailure : public FolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "allocation_failure_test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        FolderTest::SetUp();
         canvas_.fill(11);
         canvas_.line(40, 50, 600, 170, 4, LineStyle::solid);
         canvas_.text(150, 15, "chart", 1, 13);
     }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
     Canvas canvas_;
 };
 

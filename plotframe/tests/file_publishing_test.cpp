@@ -56,15 +56,8 @@ private:
 const DraftKind draft_kinds[] = {DraftKind::unnamed_where_possible, DraftKind::named};
 const char* name_of(DraftKind kind) { return kind == DraftKind::named ? "named draft" : "unnamed draft"; }
 
-class FilePublishing : public ::testing::Test {
+class FilePublishing : public FolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "file_publishing_test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
     // What is written in the tests of the file's fate: its content does not matter there.
     const std::string bytes_ = "\x89PNG\r\n\x1A\n and the rest of a chart";
 };

@@ -22,15 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PngDriver : public ::testing::Test {
+class PngDriver : public FolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "png_driver_test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    fs::path folder_;
     // What is written in the tests of the file's fate: its content does not matter there.
     const std::string bytes_ = "\x89PNG\r\n\x1A\n and the rest of a chart";
 };

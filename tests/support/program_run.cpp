@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +121,14 @@ std::string temporary_path(const std::string& name) {
     std::filesystem::path path = folder / name;
     std::filesystem::remove(path);
     return path.string();
+}
+
+bool command_output(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    return pclose(pipe) == 0;
 }
 
 RunningProgram::RunningProgram(const std::string& program, const ProgramStart& start) {

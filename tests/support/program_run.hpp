@@ -115,3 +115,7 @@ std::string program_path(const std::string& program);  // bin/<program> of the b
 // A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and
 // this process.
 std::string temporary_path(const std::string& name);
+
+// Standard output of a shell command (sh -c) added to `output`; false when it did not end with
+// status 0.
+bool command_output(const std::string& command, std::string& output);

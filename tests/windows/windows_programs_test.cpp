@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files.hpp"
+#include "program_list.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "windows_run.hpp"
@@ -225,26 +226,11 @@ TEST_F(WindowsBuild, ctrl_c_at_a_prompt_prints_the_notice_and_ends_with_255) {
     }
 }
 
-std::vector<std::string> listed_programs() {
-    std::vector<std::string> names;
-    std::istringstream lines(file_text(PROGRAM_LIST));
-    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find('\t')));
-    return names;
-}
-
-// Standard output of a shell command; false when it did not end with status 0.
-bool command_output(const std::string& command, std::string& output) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    return pclose(pipe) == 0;
-}
-
 // What the zip ships needs no DLL beside it: only those every Windows has.
 TEST_F(WindowsBuild, the_programs_import_only_windows_own_dlls) {
     const std::vector<std::string> system_dlls = {"bcrypt.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"};
-    for (const std::string& program : listed_programs()) {
+    for (const ListedProgram& listed : listed_programs(PROGRAM_LIST)) {
+        const std::string& program = listed.name;
         std::string dump;
         ASSERT_TRUE(command_output("x86_64-w64-mingw32-objdump -p '" + windows_executable(program) + "'", dump)) << program;
         std::istringstream imports(dump);
@@ -268,7 +254,7 @@ TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_examp
     const std::string folder = std::string(PACKAGE_NAME "-") + PACKAGE_VERSION + "/";
     std::set<std::string> expected = {folder + "README.txt", folder + "docs/freqchar-example.png",
                                       folder + "docs/freqchar-example-view.png"};
-    for (const std::string& program : listed_programs()) expected.insert(folder + program + ".exe");
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) expected.insert(folder + program.name + ".exe");
     std::string listing;
     ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(zip) + "'", listing));
     std::set<std::string> held;

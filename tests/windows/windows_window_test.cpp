@@ -21,6 +21,7 @@
 #include <vector>
 #include <string>
 
+#include "chart_dialogues.hpp"
 #include "eventually.hpp"
 #include "png_image.hpp"
 #include "files.hpp"
@@ -58,22 +59,7 @@ void restart_the_prefix_server(const std::string& display) {
                           .c_str());
 }
 
-struct WindowCase {
-    const char* program;
-    const char* dialogue;                  // typed ahead, before the chart opens
-    bool waits_for_a_key_after_the_chart;  // transient's data report
-};
-
-void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.program; }
-
-const WindowCase window_cases[] = {
-    {"transient", "", true},
-    {"freqchar", "1\n0 0 1 1 0 0 1\n", false},
-    {"ampphase", "", false},
-    {"mikhailov", "1 2 3 1\n", false},
-};
-
-class WindowsWindow : public testing::TestWithParam<WindowCase> {
+class WindowsWindow : public testing::TestWithParam<ChartDialogue> {
 protected:
     static void SetUpTestSuite() {
         if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
@@ -96,7 +82,7 @@ protected:
         fs::create_directories(folder_);
         // The reference: the Linux build's view of the same run.
         view_png_ = (test_folder / "view.png").string();
-        const RunResult headless = run_linux(program(), std::string(GetParam().dialogue) + "\n",
+        const RunResult headless = run_linux(program(), GetParam().typed() + "\n",
                                              {.environment = {{"PLOTFRAME_PNG", view_png_}, {"PLOTFRAME_PNG_VIEW", "4:3"}}});
         ASSERT_EQ(headless.status, 0) << headless.err;
         view_ = read_png(view_png_);
@@ -107,7 +93,7 @@ protected:
         run_.emplace(windows_runner, windows_start(program(), {.environment = {{"DISPLAY", x_->display_name()}},
                                                                .folder = folder_.string()}));
         ASSERT_TRUE(run_->started()) << run_->err();
-        run_->write_input(GetParam().dialogue);  // the input stays open: a pipe the program waits on too
+        run_->write_input(GetParam().typed());  // the input stays open: a pipe the program waits on too
         window_ = x_->wait_for_window(program(), 15000);
         ASSERT_NE(window_, 0u) << "no window; standard error:\n" << run_->err();
     }
@@ -231,5 +217,5 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
     expect_a_normal_end_soon();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsWindow, testing::ValuesIn(window_cases));
+INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsWindow, testing::ValuesIn(chart_dialogues));
 }  // namespace

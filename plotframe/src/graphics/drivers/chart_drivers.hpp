@@ -4,9 +4,10 @@
 //
 // Usage:  for (const ChartDriverChoice& choice : chart_drivers())
 //             if (choice.in_turn) if (ChartOpening o = choice.open(request); o.driver) ...
-// Each build has its table in a file of its own: chart_drivers.cpp beside this header for the
-// native build (the PNG file, the window, the terminal's pictures),
-// web/src/graphics/drivers/chart_drivers.cpp for a page. A new driver is a file with its opener
+// Each kind of build has its table in a file of its own: chart_drivers.cpp beside this header
+// for the native builds (the PNG file, the window, the terminal's pictures; the window's opener
+// is the platform's, desktop_window_opener.hpp), web/src/graphics/drivers/chart_drivers.cpp for
+// a page. A new driver is a file with its opener
 // and one line in a table.
 #pragma once
 

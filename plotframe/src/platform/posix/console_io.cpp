@@ -10,14 +10,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <string_view>
 
 #include "platform/posix/write_all.hpp"
+#include "platform/standard_input_wait.hpp"
+#include "platform/lost_output.hpp"
 #include "platform/wait.hpp"
 #include "platform/wake_up.hpp"
-#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 
 namespace {
@@ -37,15 +36,6 @@ bool open_closed_standard_descriptors() {
     return true;
 }
 [[maybe_unused]] const bool standard_descriptors_open = open_closed_standard_descriptors();
-
-// The first failure to write standard output (errno), reported once at the end. A reader that
-// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
-int lost_output_error = 0;
-
-void report_lost_output() {
-    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
-    set_failure_status(1);  // a run-time error's status or an ending signal stays
-}
 
 enum class SignalKeys { all, ctrl_c_only };
 
@@ -114,21 +104,16 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 }
 }  // namespace
 
-// Standard input or the wake-up, whichever comes first; a signal that has come (the wake-up
-// set) counts as the interruption, and so does one that breaks the wait.
+// Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
 // The terminal's keys are the foreground's: a program in the background that finds them waiting
-// stops as a read of them would stop it (SIGTTIN, its process group), and once continued (`fg`)
-// looks again. Where that does not stop it (an orphaned job) it sleeps until a signal or the
-// time limit instead: it never takes the foreground's keys for its own.
+// sleeps until a signal (the continue of `fg`, an ending signal) or the time limit, and then
+// looks again: it never takes the foreground's keys for its own. It does not stop itself as a
+// read would (SIGTTIN): an ending signal that came just before the stop would then wait for
+// `fg`, where the wake-up it leaves ends this sleep at once.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    const WaitSource sources[] = {standard_input_source(), wake_up_source()};
-    const WaitResult result = wait_for_sources(sources, timeout_ms);
-    if (result.broken_by_signal || result.ready(1)) return InputReadiness::interrupted;
-    if (!result.ready(0)) return InputReadiness::timeout;
-    if (!input_is_terminal() || in_foreground()) return InputReadiness::ready;
-    kill(0, SIGTTIN);  // stopped here until continued
-    if (in_foreground()) return InputReadiness::interrupted;  // continued in the foreground: looked at again
+    const InputReadiness readiness = wait_for_standard_input(timeout_ms);
+    if (readiness != InputReadiness::ready || !input_is_terminal() || in_foreground()) return readiness;
     const WaitSource wake_up[] = {wake_up_source()};
     const WaitResult slept = wait_for_sources(wake_up, timeout_ms);
     return slept.broken_by_signal || slept.ready(0) ? InputReadiness::interrupted : InputReadiness::timeout;
@@ -147,10 +132,7 @@ long read_input(char* buffer, std::size_t size) {
 
 bool write_standard_output(std::string_view bytes) {
     if (write_all(STDOUT_FILENO, bytes)) return true;
-    if (lost_output_error == 0 && errno != EPIPE) {
-        lost_output_error = errno;
-        set_exit_step(ExitStep::report_lost_output, report_lost_output);
-    }
+    note_lost_output(errno, write_standard_error);
     return false;
 }
 bool write_standard_error(std::string_view bytes) { return write_all(STDERR_FILENO, bytes); }

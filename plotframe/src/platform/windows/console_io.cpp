@@ -19,16 +19,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/wait.hpp"
-#include "platform/wake_up.hpp"
+#include "platform/lost_output.hpp"
+#include "platform/standard_input_wait.hpp"
 #include "platform/windows/standard_input.hpp"
 #include "platform/windows/win32.hpp"
-#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 
 namespace {
@@ -225,15 +223,6 @@ OutputStream& standard_error() {
     return stream;
 }
 
-// The first failure to write standard output (errno), reported once at the end. A reader that
-// closed its pipe (EPIPE) has taken what it wanted: that is no failure.
-int lost_output_error = 0;
-
-void report_lost_output() {
-    write_standard_error(std::string("cannot write standard output: ") + std::strerror(lost_output_error) + "\n");
-    set_failure_status(1);  // a run-time error's status or an ending signal stays
-}
-
 // The console's input mode found when a key mode was first entered, for restore_terminal().
 DWORD saved_input_mode = 0;
 bool input_mode_saved = false;
@@ -257,14 +246,10 @@ void switch_console_input(DWORD modes_off) {
 
 }  // namespace
 
-// Standard input or the wake-up, whichever comes first; the wake-up counts as the interruption.
+// Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    const WaitSource sources[] = {standard_input_source(), wake_up_source()};
-    const WaitResult result = wait_for_sources(sources, timeout_ms);
-    if (result.broken_by_signal || result.ready(1)) return InputReadiness::interrupted;
-    if (result.ready(0)) return InputReadiness::ready;
-    return InputReadiness::timeout;
+    return wait_for_standard_input(timeout_ms);
 }
 
 // A read waits first, beside the wake-up, so a Ctrl-C that came after the caller last looked at
@@ -281,10 +266,7 @@ long read_input(char* buffer, std::size_t size) {
 
 bool write_standard_output(std::string_view bytes) {
     if (standard_output().write(bytes)) return true;
-    if (lost_output_error == 0 && errno != EPIPE) {
-        lost_output_error = errno;
-        set_exit_step(ExitStep::report_lost_output, report_lost_output);
-    }
+    note_lost_output(errno, write_standard_error);
     return false;
 }
 
