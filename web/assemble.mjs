@@ -1,6 +1,8 @@
 // assemble.mjs — writes the page: one self-contained HTML file with the terminal (xterm.js), the
-// programs' module factory and their WebAssembly modules (base64) inlined, so that it works
-// opened from disk as well as from any web server.
+// programs' module factory and their WebAssembly modules inlined, so that it works opened from
+// disk as well as from any web server. The modules and xterm.js are stored compressed (raw
+// deflate, in base64), which the page unpacks with DecompressionStream: the browser reads the
+// whole file before it runs the first script, and they are most of it.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
 // The programs, what each shows and the numbers its dialogue reads come from the build's
@@ -12,6 +14,7 @@
 // palette of another form, or inlined text that would end its <script> early: a message and exit
 // status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { deflateRawSync } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -95,9 +98,17 @@ if (factories.every((text) => text === factories[0])) {
     factories.map((text, k) => `${text}\nprogramFactories[${JSON.stringify(names[k])}] = createProgram;`).join('\n');
 }
 
+// Base64 holds no '<', so it never ends its element early.
+const packed = (bytes) => deflateRawSync(bytes, { level: 9 }).toString('base64');
+
 const binaries = names.map((name) => {
-  const base64 = readFileSync(join(binDir, `${name}.wasm`)).toString('base64');
-  return `<script type="application/wasm;base64" id="wasm-${name}">${base64}</script>`;
+  let wasm;
+  try {
+    wasm = readFileSync(join(binDir, `${name}.wasm`));
+  } catch (error) {
+    fail(`cannot read ${join(binDir, `${name}.wasm`)}: ${error.message}`);
+  }
+  return `<script type="application/wasm;deflate-raw;base64" id="wasm-${name}">${packed(wasm)}</script>`;
 }).join('\n');
 
 // xterm.js as an ES module ends by exporting Terminal; here it becomes a script that defines it.
@@ -110,7 +121,7 @@ const xtermScript = `const Terminal = (() => {'use strict';\n${xtermModule.repla
 const parts = {
   '@XTERM_CSS@': inlined('xterm.css', read(join(xtermDir, 'css/xterm.css'))),
   '@PAGE_CSS@': inlined('page.css', read(join(here, 'page/page.css'))),
-  '@XTERM_JS@': inlined('xterm.js', xtermScript),
+  '@XTERM_JS@': packed(Buffer.from(xtermScript)),
   '@PROGRAM_FACTORY@': inlined('the module factory', factoryScript),
   '@PROGRAM_BINARIES@': binaries,
   '@PROGRAMS@': inlined('the program list', JSON.stringify(programs)),

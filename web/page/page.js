@@ -8,15 +8,17 @@
 // types the given text into it, line ends as Enter (at most linkInputLimit bytes); the rest is
 // typed by hand; the bare address ends the program and shows the choice.
 // The page is quick to its first chart because nothing waits for the terminal: the module is
-// compiled and started at once, and xterm.js, whose start costs more than the program's whole
+// unpacked, compiled and started at once, and xterm.js, whose start costs more than the program's whole
 // run, is evaluated and opened only after that chart is on the screen; what the program wrote
-// meanwhile is kept and written then.
+// meanwhile is kept and written then. Nor does it wait for a first picture of the page without
+// the chart: the page shows nothing until this script is parsed (index.html's <link rel="expect"
+// blocking="render">), which saves a layout and a paint on a slow machine.
 // The explore fields (explore.js) are told what each run does: its start, what it writes, its
 // chart, its waits for input and its end; they start runs of their own with an edited input.
 // Globals it needs: createExplorer (explore.js), programFactories (each program's module
 // factory), programs and terminalColours (from the page's assembly), a <script id="wasm-NAME">
-// per program holding its module in base64, and <script id="xterm-source">, xterm.js as text
-// that defines Terminal.
+// per program holding its module, and <script id="xterm-source"> holding xterm.js, a script that
+// defines Terminal; both compressed by raw deflate, in base64.
 (() => {
   'use strict';
   const scriptMs = performance.now();
@@ -42,13 +44,19 @@
   };
   const largestFontSize = 14;
 
+  let terminalSource = null;  // xterm.js, while it is unpacked
   function makeTerminal() {
-    if (terminal.term) return;
+    if (terminalSource) return;
     const source = document.getElementById('xterm-source');
-    const script = document.createElement('script');
-    script.textContent = source.textContent;  // defines Terminal
-    source.remove();
-    document.head.append(script);
+    terminalSource = unpacked(source).then((bytes) => {
+      const script = document.createElement('script');
+      script.textContent = new TextDecoder().decode(bytes);  // defines Terminal
+      source.remove();
+      document.head.append(script);
+      openTerminal();
+    });
+  }
+  function openTerminal() {
     const term = new Terminal({
       cols: 80,
       rows: 25,
@@ -380,11 +388,38 @@
   const compiled = new Map();
   function compiledModule(name) {
     if (!compiled.has(name)) {
-      const base64 = document.getElementById('wasm-' + name).textContent.trim();
-      compiled.set(name, new WebAssembly.Module(bytesOfBase64(base64)));
-      if (pageState.compiledMs === null) pageState.compiledMs = performance.now();
+      compiled.set(name, unpacked(document.getElementById('wasm-' + name))
+        .then((bytes) => {
+          const wasm = new WebAssembly.Module(bytes);
+          if (pageState.compiledMs === null) pageState.compiledMs = performance.now();
+          return wasm;
+        }));
     }
     return compiled.get(name);
+  }
+
+  // The bytes an element holds, compressed by raw deflate, in base64. The stream is read here
+  // chunk by chunk: that ends in promise callbacks, before the browser goes on with the page,
+  // where a Blob's stream or a Response's arrayBuffer() waits behind the page's first layout.
+  async function unpacked(element) {
+    const inflate = new DecompressionStream('deflate-raw');
+    const writer = inflate.writable.getWriter();
+    writer.write(bytesOfBase64(element.textContent.trim())).catch(() => {});  // the reader below
+    writer.close().catch(() => {});                                          // reports a fault
+    const reader = inflate.readable.getReader();
+    const chunks = [];
+    let length = 0;
+    for (let read = await reader.read(); !read.done; read = await reader.read()) {
+      chunks.push(read.value);
+      length += read.value.length;
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
   }
   function bytesOfBase64(base64) {
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
@@ -659,8 +694,9 @@
       thisProgram: name,
       page: thisRun,
       instantiateWasm: (imports, done) => {
-        const wasm = compiledModule(name);
-        done(new WebAssembly.Instance(wasm, imports), wasm);
+        compiledModule(name)
+          .then((wasm) => done(new WebAssembly.Instance(wasm, imports), wasm))
+          .catch((error) => thisRun.failed(String(error)));
         return {};
       },
       print: (text) => console.log(text),
