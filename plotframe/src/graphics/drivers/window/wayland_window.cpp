@@ -418,22 +418,9 @@ struct WaylandWindow::Client {
         .global = global, .global_remove = [](void*, wl_registry*, std::uint32_t) {}};
 
     static constexpr xdg_wm_base_listener shell_listener = {
-        .ping = [](void*, xdg_wm_base* shell, std::uint32_t serial) { request(shell, XDG_WM_BASE_PONG, nullptr, serial); }};
+        .ping = [](void*, xdg_wm_base* wm_base, std::uint32_t serial) { request(wm_base, XDG_WM_BASE_PONG, nullptr, serial); }};
 
-    static constexpr wl_output_listener output_listener = {
-        .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                       const char*, const char*, std::int32_t) {},
-        .mode =
-            [](void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
-                if (flags & WL_OUTPUT_MODE_CURRENT) {
-                    of(data).desktop_width = width;
-                    of(data).desktop_height = height;
-                }
-            },
-        .done = nullptr,
-        .scale = nullptr,
-        .name = nullptr,
-        .description = nullptr};
+    static const wl_output_listener output_listener;
 
     static void capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
         Client& c = of(data);
@@ -446,22 +433,7 @@ struct WaylandWindow::Client {
     }
     static constexpr wl_seat_listener seat_listener = {.capabilities = capabilities, .name = nullptr};
 
-    static constexpr wl_keyboard_listener keyboard_listener = {
-        // The keymap is not needed: the keys are known by their codes.
-        .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t handle,
-                     std::uint32_t) { release_received_shared_memory(handle); },
-        .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-        .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-        .key =
-            [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-                Client& c = of(data);
-                if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-                if (key == key_enter || key == key_keypad_enter) c.enter_pressed = true;
-                if (key == key_s && (c.modifiers & control_mask)) c.snapshot_asked = true;
-            },
-        .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                        std::uint32_t locked, std::uint32_t) { of(data).modifiers = depressed | latched | locked; },
-        .repeat_info = nullptr};
+    static const wl_keyboard_listener keyboard_listener;
 
     static void button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                        std::uint32_t state) {
@@ -477,49 +449,90 @@ struct WaylandWindow::Client {
             break;
         }
     }
-    static constexpr wl_pointer_listener pointer_listener = {
-        .enter =
-            [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-                of(data).set_cursor(serial);
-                of(data).pointer_surface = surface;
-                of(data).pointer_x = wl_fixed_to_double(x);
-                of(data).pointer_y = wl_fixed_to_double(y);
-            },
-        .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { of(data).pointer_surface = nullptr; },
-        .motion =
-            [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-                of(data).pointer_x = wl_fixed_to_double(x);
-                of(data).pointer_y = wl_fixed_to_double(y);
-            },
-        .button = button,
-        .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
-        .frame = nullptr,
-        .axis_source = nullptr,
-        .axis_stop = nullptr,
-        .axis_discrete = nullptr,
-        .axis_value120 = nullptr};
+    static const wl_pointer_listener pointer_listener;
 
-    static constexpr xdg_surface_listener shell_surface_listener = {
-        .configure =
-            [](void* data, xdg_surface*, std::uint32_t serial) {
-                Client& c = of(data);
-                c.configure_serial = serial;
-                c.configured = c.configure_to_answer = c.redraw = true;
-            }};
-    static constexpr xdg_toplevel_listener toplevel_listener = {
-        .configure =
-            [](void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*) {
-                of(data).configured_width = width;
-                of(data).configured_height = height;
-            },
-        .close = [](void* data, xdg_toplevel*) { of(data).close_requested = true; },
-        .configure_bounds = nullptr,
-        .wm_capabilities = nullptr};
-    static constexpr zxdg_toplevel_decoration_v1_listener decoration_listener = {
-        .configure = [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
-            of(data).server_decorations = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
-        }};
+    static const xdg_surface_listener shell_surface_listener;
+    static const xdg_toplevel_listener toplevel_listener;
+    static const zxdg_toplevel_decoration_v1_listener decoration_listener;
 };
+
+// The listeners, defined where Client is complete, since their handlers reach into it.
+constexpr wl_output_listener WaylandWindow::Client::output_listener = {
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const char*, const char*, std::int32_t) {},
+    .mode =
+        [](void* data, wl_output*, std::uint32_t flags, std::int32_t mode_width, std::int32_t mode_height, std::int32_t) {
+            if (flags & WL_OUTPUT_MODE_CURRENT) {
+                of(data).desktop_width = mode_width;
+                of(data).desktop_height = mode_height;
+            }
+        },
+    .done = nullptr,
+    .scale = nullptr,
+    .name = nullptr,
+    .description = nullptr};
+
+constexpr wl_keyboard_listener WaylandWindow::Client::keyboard_listener = {
+    // The keymap is not needed: the keys are known by their codes.
+    .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t handle,
+                 std::uint32_t) { release_received_shared_memory(handle); },
+    .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+    .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    .key =
+        [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+            Client& c = of(data);
+            if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
+            if (key == key_enter || key == key_keypad_enter) c.enter_pressed = true;
+            if (key == key_s && (c.modifiers & control_mask)) c.snapshot_asked = true;
+        },
+    .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+                    std::uint32_t locked, std::uint32_t) { of(data).modifiers = depressed | latched | locked; },
+    .repeat_info = nullptr};
+
+constexpr wl_pointer_listener WaylandWindow::Client::pointer_listener = {
+    .enter =
+        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* entered, wl_fixed_t x, wl_fixed_t y) {
+            of(data).set_cursor(serial);
+            of(data).pointer_surface = entered;
+            of(data).pointer_x = wl_fixed_to_double(x);
+            of(data).pointer_y = wl_fixed_to_double(y);
+        },
+    .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { of(data).pointer_surface = nullptr; },
+    .motion =
+        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+            of(data).pointer_x = wl_fixed_to_double(x);
+            of(data).pointer_y = wl_fixed_to_double(y);
+        },
+    .button = button,
+    .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    .frame = nullptr,
+    .axis_source = nullptr,
+    .axis_stop = nullptr,
+    .axis_discrete = nullptr,
+    .axis_value120 = nullptr};
+
+constexpr xdg_surface_listener WaylandWindow::Client::shell_surface_listener = {
+    .configure =
+        [](void* data, xdg_surface*, std::uint32_t serial) {
+            Client& c = of(data);
+            c.configure_serial = serial;
+            c.configured = c.configure_to_answer = c.redraw = true;
+        }};
+
+constexpr xdg_toplevel_listener WaylandWindow::Client::toplevel_listener = {
+    .configure =
+        [](void* data, xdg_toplevel*, std::int32_t asked_width, std::int32_t asked_height, wl_array*) {
+            of(data).configured_width = asked_width;
+            of(data).configured_height = asked_height;
+        },
+    .close = [](void* data, xdg_toplevel*) { of(data).close_requested = true; },
+    .configure_bounds = nullptr,
+    .wm_capabilities = nullptr};
+
+constexpr zxdg_toplevel_decoration_v1_listener WaylandWindow::Client::decoration_listener = {
+    .configure = [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+        of(data).server_decorations = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    }};
 
 std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, const Canvas& canvas) {
     // Only a compositor the environment names (a desktop session), the one that started the
