@@ -2,7 +2,7 @@
 // view of chart_view.hpp (each canvas column two pixels wide, the rows 5, 5, 4, 5, 5 high),
 // elsewhere the largest 4:3 area, centred, black bars, each pixel the canvas pixel under its
 // centre. The canvas is random colours, so a row or a column off by one shows.
-#include "graphics/drivers/window/desktop_chart_window.hpp"
+#include "graphics/drivers/window/window_picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ const Canvas canvas = random_canvas();
 }  // namespace
 
 TEST(DesktopChartWindow, at_1280_by_960_each_column_is_two_pixels_and_the_rows_go_5_5_4_5_5) {
-    std::vector<std::uint32_t> pixels;
-    paint_chart_view(canvas, 1280, 960, pixels);
+    std::vector<std::uint32_t> pixels(1280u * 960u);
+    draw_window_picture(canvas, pixels.data(), 1280, 960, 1280);
     ASSERT_EQ(pixels.size(), 1280u * 960u);
     // The view rows of canvas rows 0..4, by hand: 0-4, 5-9, 10-13, 14-18, 19-23; then again 24 lower.
     const int first_rows[] = {0, 5, 10, 14, 19, 24};
@@ -54,8 +54,8 @@ class Letterbox : public testing::TestWithParam<LetterboxCase> {};
 
 TEST_P(Letterbox, the_picture_fills_the_largest_4_by_3_area_with_black_bars_and_the_pixel_under_each_centre) {
     const LetterboxCase c = GetParam();
-    std::vector<std::uint32_t> pixels;
-    paint_chart_view(canvas, c.width, c.height, pixels);
+    std::vector<std::uint32_t> pixels(std::size_t(c.width) * std::size_t(c.height));
+    draw_window_picture(canvas, pixels.data(), c.width, c.height, c.width);
     int bar_mismatches = 0, picture_mismatches = 0;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {

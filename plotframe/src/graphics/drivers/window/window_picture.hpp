@@ -1,7 +1,7 @@
 // window_picture.hpp — what the chart's window is on every desktop: the canvas stretched to 4:3
 // with nearest-neighbour sampling and letterboxed, its size at start, and Ctrl+S. The X11
-// window (sdl_window.hpp) has SDL draw it so; the Wayland window (wayland_window.hpp) draws it
-// itself with draw_window_picture.
+// window (sdl_window.hpp) has SDL draw it so; the Wayland window (wayland_window.hpp) and the
+// Windows window (desktop_chart_window.hpp) draw it themselves with draw_window_picture.
 //
 // Usage:  const WindowSize size = initial_window_size(desktop_width, desktop_height);
 //         draw_window_picture(canvas, pixels, width, height, pitch_in_pixels);
