@@ -2,7 +2,10 @@
 // programs' module factory and their WebAssembly modules inlined, so that it works opened from
 // disk as well as from any web server. The modules and xterm.js are stored compressed (raw
 // deflate, in base64), which the page unpacks with DecompressionStream: the browser reads the
-// whole file before it runs the first script, and they are most of it.
+// whole file before it runs the first script, and they are most of it. The file is all ASCII,
+// every other character written as an escape (HTML, JavaScript or CSS, as its place needs): the
+// browser decodes a file of ASCII alone into one-byte text, which it reads some three times as
+// fast, and one Russian letter anywhere makes the whole file two-byte text.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
 // The programs, what each shows and the numbers its dialogue reads come from the build's
@@ -41,6 +44,21 @@ function read(path) {
 function inlined(what, text) {
   if (/<\/(script|style)/i.test(text) || text.includes('<!--')) fail(`${what} cannot be inlined as it is`);
   return text;
+}
+
+// The same text in ASCII: each other character as the escape its language reads as that
+// character. In a script each UTF-16 unit becomes \uXXXX, which strings, templates, regular
+// expressions and names all read, and which a comment keeps as text; only a backslash just before
+// one would change its meaning.
+function htmlInAscii(text) {
+  return text.replace(/[^\x00-\x7f]/gu, (character) => `&#x${character.codePointAt(0).toString(16)};`);
+}
+function scriptInAscii(what, text) {
+  if (/\\[^\x00-\x7f]/.test(text)) fail(`${what} has a backslash before a character outside ASCII`);
+  return text.replace(/[^\x00-\x7f]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
+}
+function styleInAscii(text) {
+  return text.replace(/[^\x00-\x7f]/gu, (character) => `\\${character.codePointAt(0).toString(16)} `);
 }
 
 // What a program's dialogue reads, for the explore fields: "A0 A1 A2 A3;-;..." is a group of four
@@ -119,22 +137,23 @@ const xtermScript = `const Terminal = (() => {'use strict';\n${xtermModule.repla
   .replace(/\/\/# sourceMappingURL=\S+/g, '');
 
 const parts = {
-  '@XTERM_CSS@': inlined('xterm.css', read(join(xtermDir, 'css/xterm.css'))),
-  '@PAGE_CSS@': inlined('page.css', read(join(here, 'page/page.css'))),
+  '@XTERM_CSS@': styleInAscii(inlined('xterm.css', read(join(xtermDir, 'css/xterm.css')))),
+  '@PAGE_CSS@': styleInAscii(inlined('page.css', read(join(here, 'page/page.css')))),
   '@XTERM_JS@': packed(Buffer.from(xtermScript)),
-  '@PROGRAM_FACTORY@': inlined('the module factory', factoryScript),
+  '@PROGRAM_FACTORY@': scriptInAscii('the module factory', inlined('the module factory', factoryScript)),
   '@PROGRAM_BINARIES@': binaries,
-  '@PROGRAMS@': inlined('the program list', JSON.stringify(programs)),
+  '@PROGRAMS@': scriptInAscii('the program list', inlined('the program list', JSON.stringify(programs))),
   '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
-  '@PAGE_JS@': inlined('page.js', read(join(here, 'page/page.js'))),
-  '@EXPLORE_CSS@': inlined('explore.css', read(join(here, 'page/explore.css'))),
-  '@EXPLORE_JS@': inlined('explore.js', read(join(here, 'page/explore.js'))),
+  '@PAGE_JS@': scriptInAscii('page.js', inlined('page.js', read(join(here, 'page/page.js')))),
+  '@EXPLORE_CSS@': styleInAscii(inlined('explore.css', read(join(here, 'page/explore.css')))),
+  '@EXPLORE_JS@': scriptInAscii('explore.js', inlined('explore.js', read(join(here, 'page/explore.js')))),
 };
-let page = read(join(here, 'page/index.html')).replace(/<!-- The page template:[^>]*-->\n/, '');
+let page = htmlInAscii(read(join(here, 'page/index.html')).replace(/<!-- The page template:[^>]*-->\n/, ''));
 for (const [mark, text] of Object.entries(parts)) {
   if (!page.includes(mark)) fail(`the template has no ${mark}`);
   page = page.split(mark).join(text);
 }
+if (/[^\x00-\x7f]/.test(page)) fail('the page is not all ASCII');
 try {
   writeFileSync(out, page);
 } catch (error) {

@@ -256,6 +256,15 @@
   chartSource.height = 200;
   const sourceContext = chartSource.getContext('2d');
   const chartContext = chart.getContext('2d');
+  // A canvas that was never drawn on is not cleared: that would only cost the setting up of its
+  // first drawing, before the first chart.
+  let chartBlank = true;
+  function blankChart() {
+    if (chartBlank) return;
+    sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
+    drawChart();
+    chartBlank = true;
+  }
 
   // What the exit statuses of a run-time error, and of Ctrl-C, mean.
   const statusMeanings = {
@@ -270,10 +279,7 @@
   const explorer = createExplorer({
     chart,
     rerun: (name, input) => start(name, input, { rerun: true }),  // run again with this input
-    clearChart: () => {
-      sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
-      drawChart();
-    },
+    clearChart: blankChart,
     statusMeanings,
   });
 
@@ -372,8 +378,7 @@
   }
 
   function clearChart() {
-    sourceContext.clearRect(0, 0, chartSource.width, chartSource.height);
-    drawChart();
+    blankChart();
     chart.classList.add('closed');
     chart.setAttribute('aria-label', 'No chart yet');
     chartDescription.replaceChildren();
@@ -544,6 +549,7 @@
       const rgba = new Uint8ClampedArray(this.module.HEAPU8.buffer, pixels, chartSource.width * chartSource.height * 4);
       sourceContext.putImageData(new ImageData(rgba, chartSource.width, chartSource.height), 0, 0);
       drawChart();
+      chartBlank = false;
       if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
       if (!this.chartAnnounced) {
         this.chartAnnounced = true;
