@@ -2,10 +2,11 @@
 // programs' module factory and their WebAssembly modules inlined, so that it works opened from
 // disk as well as from any web server. The modules and xterm.js are stored compressed (raw
 // deflate, in base64), which the page unpacks with DecompressionStream: the browser reads the
-// whole file before it runs the first script, and they are most of it. The file is all ASCII,
-// every other character written as an escape (HTML, JavaScript or CSS, as its place needs): the
-// browser decodes a file of ASCII alone into one-byte text, which it reads some three times as
-// fast, and one Russian letter anywhere makes the whole file two-byte text.
+// whole file before it runs the first script, and they are most of it. For the same reason the
+// scripts are minified (terser), and the file is all ASCII, every other character written as an
+// escape (JavaScript, HTML or CSS, as its place needs): the browser decodes a file of ASCII alone
+// into one-byte text, which it reads some three times as fast, and one Russian letter anywhere
+// makes the whole file two-byte text.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
 // The programs, what each shows and the numbers its dialogue reads come from the build's
@@ -17,6 +18,7 @@
 // palette of another form, or inlined text that would end its <script> early: a message and exit
 // status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { minify } from 'terser';
 import { deflateRawSync } from 'node:zlib';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -46,16 +48,24 @@ function inlined(what, text) {
   return text;
 }
 
-// The same text in ASCII: each other character as the escape its language reads as that
-// character. In a script each UTF-16 unit becomes \uXXXX, which strings, templates, regular
-// expressions and names all read, and which a comment keeps as text; only a backslash just before
-// one would change its meaning.
+// A script minified, in ASCII: terser writes each other character as a \u escape. The names at
+// its top level are kept, for the page's scripts share them.
+async function minified(what, source) {
+  try {
+    return inlined(what, (await minify(source, { ecma: 2020, format: { ascii_only: true } })).code);
+  } catch (error) {
+    fail(`${what} cannot be minified: ${error.message}`);
+  }
+}
+
+// JSON in ASCII: outside ASCII there are only characters of its strings, where \u escapes read as them.
+function jsonInAscii(value) {
+  return JSON.stringify(value).replace(/[^\x00-\x7f]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
+}
+
+// Markup and styles in ASCII: each other character as the escape that its language reads as it.
 function htmlInAscii(text) {
   return text.replace(/[^\x00-\x7f]/gu, (character) => `&#x${character.codePointAt(0).toString(16)};`);
-}
-function scriptInAscii(what, text) {
-  if (/\\[^\x00-\x7f]/.test(text)) fail(`${what} has a backslash before a character outside ASCII`);
-  return text.replace(/[^\x00-\x7f]/g, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`);
 }
 function styleInAscii(text) {
   return text.replace(/[^\x00-\x7f]/gu, (character) => `\\${character.codePointAt(0).toString(16)} `);
@@ -140,13 +150,13 @@ const parts = {
   '@XTERM_CSS@': styleInAscii(inlined('xterm.css', read(join(xtermDir, 'css/xterm.css')))),
   '@PAGE_CSS@': styleInAscii(inlined('page.css', read(join(here, 'page/page.css')))),
   '@XTERM_JS@': packed(Buffer.from(xtermScript)),
-  '@PROGRAM_FACTORY@': scriptInAscii('the module factory', inlined('the module factory', factoryScript)),
+  '@PROGRAM_FACTORY@': await minified('the module factory', factoryScript),
   '@PROGRAM_BINARIES@': binaries,
-  '@PROGRAMS@': scriptInAscii('the program list', inlined('the program list', JSON.stringify(programs))),
+  '@PROGRAMS@': inlined('the program list', jsonInAscii(programs)),
   '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
-  '@PAGE_JS@': scriptInAscii('page.js', inlined('page.js', read(join(here, 'page/page.js')))),
+  '@PAGE_JS@': await minified('page.js', read(join(here, 'page/page.js'))),
   '@EXPLORE_CSS@': styleInAscii(inlined('explore.css', read(join(here, 'page/explore.css')))),
-  '@EXPLORE_JS@': scriptInAscii('explore.js', inlined('explore.js', read(join(here, 'page/explore.js')))),
+  '@EXPLORE_JS@': await minified('explore.js', read(join(here, 'page/explore.js'))),
 };
 let page = htmlInAscii(read(join(here, 'page/index.html')).replace(/<!-- The page template:[^>]*-->\n/, ''));
 for (const [mark, text] of Object.entries(parts)) {
