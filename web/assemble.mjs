@@ -129,14 +129,63 @@ if (factories.every((text) => text === factories[0])) {
 // Base64 holds no '<', so it never ends its element early.
 const packed = (bytes) => deflateRawSync(bytes, { level: 9 }).toString('base64');
 
-const binaries = names.map((name) => {
-  let wasm;
+const modules = names.map((name) => {
   try {
-    wasm = readFileSync(join(binDir, `${name}.wasm`));
+    return readFileSync(join(binDir, `${name}.wasm`));
   } catch (error) {
     fail(`cannot read ${join(binDir, `${name}.wasm`)}: ${error.message}`);
   }
-  return `<script type="application/wasm;deflate-raw;base64" id="wasm-${name}">${packed(wasm)}</script>`;
+});
+
+// The programs are built on the same library, so most of one module is runs of another's bytes:
+// the largest module is stored whole, each other one as its changes from it. Those changes are
+// the module's length, then pairs of bytes that are new (their count, then the bytes) and a run
+// of the base's bytes (where it starts, its length) until the module is complete, the numbers as
+// unsigned LEB128; runs shorter than 16 bytes are not looked for. Raw deflate then packs them as
+// it packs a whole module: the four together are half as long as each packed alone.
+function changesFrom(base, module) {
+  const runLength = 16;
+  const starts = new Map();  // the first place in the base of each 16 bytes
+  for (let at = 0; at + runLength <= base.length; ++at) {
+    const key = base.toString('latin1', at, at + runLength);
+    if (!starts.has(key)) starts.set(key, at);
+  }
+  const out = [];
+  const number = (value) => {
+    do {
+      out.push((value & 0x7f) | (value > 0x7f ? 0x80 : 0));
+      value >>>= 7;
+    } while (value > 0);
+  };
+  const newBytes = (first, end) => {
+    number(end - first);
+    for (let k = first; k < end; ++k) out.push(module[k]);
+  };
+  number(module.length);
+  let fresh = 0;  // where the new bytes not yet written begin
+  let at = 0;
+  while (at < module.length) {
+    const from = at + runLength <= module.length ? starts.get(module.toString('latin1', at, at + runLength)) : undefined;
+    if (from === undefined) {
+      ++at;
+      continue;
+    }
+    let length = runLength;
+    while (at + length < module.length && from + length < base.length && module[at + length] === base[from + length]) ++length;
+    newBytes(fresh, at);
+    number(from);
+    number(length);
+    at += length;
+    fresh = at;
+  }
+  newBytes(fresh, at);
+  return Buffer.from(out);
+}
+const baseIndex = modules.reduce((largest, module, k) => (module.length > modules[largest].length ? k : largest), 0);
+const binaries = names.map((name, k) => {
+  if (k === baseIndex) return `<script type="application/wasm;deflate-raw;base64" id="wasm-${name}">${packed(modules[k])}</script>`;
+  return `<script type="application/wasm-changes;deflate-raw;base64" id="wasm-${name}" data-base="${names[baseIndex]}">` +
+    `${packed(changesFrom(modules[baseIndex], modules[k]))}</script>`;
 }).join('\n');
 
 // xterm.js as an ES module ends by exporting Terminal; here it becomes a script that defines it.

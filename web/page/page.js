@@ -17,8 +17,9 @@
 // chart, its waits for input and its end; they start runs of their own with an edited input.
 // Globals it needs: createExplorer (explore.js), programFactories (each program's module
 // factory), programs and terminalColours (from the page's assembly), a <script id="wasm-NAME">
-// per program holding its module, and <script id="xterm-source"> holding xterm.js, a script that
-// defines Terminal; both compressed by raw deflate, in base64.
+// per program holding its module, or its changes from the module of the program its data-base
+// names (web/assemble.mjs says how), and <script id="xterm-source"> holding xterm.js, a script
+// that defines Terminal; all compressed by raw deflate, in base64.
 (() => {
   'use strict';
   const scriptMs = performance.now();
@@ -393,7 +394,7 @@
   const compiled = new Map();
   function compiledModule(name) {
     if (!compiled.has(name)) {
-      compiled.set(name, unpacked(document.getElementById('wasm-' + name))
+      compiled.set(name, moduleBytes(name)
         .then((bytes) => {
           const wasm = new WebAssembly.Module(bytes);
           if (pageState.compiledMs === null) pageState.compiledMs = performance.now();
@@ -401,6 +402,51 @@
         }));
     }
     return compiled.get(name);
+  }
+
+  const unpackedModules = new Map();
+  function moduleBytes(name) {
+    if (!unpackedModules.has(name)) {
+      const element = document.getElementById('wasm-' + name);
+      const base = element.dataset.base;
+      unpackedModules.set(name, base
+        ? Promise.all([moduleBytes(base), unpacked(element)]).then(([bytes, changes]) => changed(bytes, changes))
+        : unpacked(element));
+    }
+    return unpackedModules.get(name);
+  }
+
+  // A module from another module's bytes and its changes from them: its length, then pairs of new
+  // bytes (their count, the bytes) and a run of the base's bytes (its start, its length), the
+  // numbers as unsigned LEB128.
+  function changed(base, changes) {
+    let at = 0;
+    const number = () => {
+      let value = 0;
+      for (let shift = 0; ; shift += 7) {
+        if (at >= changes.length) throw new Error('a program\'s module is damaged');
+        const byte = changes[at++];
+        value += (byte & 0x7f) * 2 ** shift;
+        if (byte < 0x80) return value;
+      }
+    };
+    const module = new Uint8Array(number());
+    let length = 0;
+    const append = (bytes) => {
+      if (length + bytes.length > module.length) throw new Error('a program\'s module is damaged');
+      module.set(bytes, length);
+      length += bytes.length;
+    };
+    for (;;) {
+      const count = number();
+      append(changes.subarray(at, at + count));
+      at += count;
+      if (at >= changes.length) break;
+      const from = number();
+      append(base.subarray(from, from + number()));
+    }
+    if (length !== module.length) throw new Error('a program\'s module is damaged');
+    return module;
   }
 
   // The bytes an element holds, compressed by raw deflate, in base64. The stream is read here
