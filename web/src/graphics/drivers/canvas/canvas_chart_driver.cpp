@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -121,20 +123,28 @@ std::unique_ptr<ChartDriver> open_canvas_driver(const ChartRequest& request) {
 }
 
 // The chart on the page, as RGBA pixels (640 × 200, 4 bytes each): the open one, or else the one
-// last closed; null before a chart.
+// last closed; null before a chart. A byte of the canvas's rows is two pixels, made eight bytes
+// of RGBA at once.
 extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_chart_pixels() {
     static std::array<std::uint8_t, Canvas::width * Canvas::height * 4> rgba;
+    static const auto pixel_pairs = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> pairs{};
+        for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+            const Rgb& left = palette[byte >> 4];  // the left pixel is the high nibble
+            const Rgb& right = palette[byte & 0x0F];
+            pairs[byte] = {left.r, left.g, left.b, 255, right.r, right.g, right.b, 255};
+        }
+        return pairs;
+    }();
     const Canvas* canvas = open_chart != nullptr ? &open_chart->canvas()
                            : closed_chart != nullptr ? &closed_chart->canvas : nullptr;
     if (canvas == nullptr) return nullptr;
-    std::size_t k = 0;
-    for (int y = 0; y < Canvas::height; ++y)
-        for (int x = 0; x < Canvas::width; ++x, k += 4) {
-            const Rgb& c = palette[std::size_t(canvas->pixel(x, y))];
-            rgba[k] = c.r;
-            rgba[k + 1] = c.g;
-            rgba[k + 2] = c.b;
-            rgba[k + 3] = 255;
+    const std::span<const std::uint8_t> rows = canvas->scanlines();
+    std::uint8_t* out = rgba.data();
+    for (std::size_t row = 0; row < rows.size(); row += Canvas::row_size)
+        for (const std::uint8_t byte : rows.subspan(row + 1, Canvas::row_size - 1)) {  // after the filter byte
+            std::memcpy(out, pixel_pairs[byte].data(), 8);
+            out += 8;
         }
     return rgba.data();
 }
