@@ -2,11 +2,12 @@
 // programs' module factory and their WebAssembly modules inlined, so that it works opened from
 // disk as well as from any web server. The modules and xterm.js are stored compressed (raw
 // deflate, in base64), which the page unpacks with DecompressionStream: the browser reads the
-// whole file before it runs the first script, and they are most of it. For the same reason the
-// scripts are minified (terser), and the file is all ASCII, every other character written as an
-// escape (JavaScript, HTML or CSS, as its place needs): the browser decodes a file of ASCII alone
-// into one-byte text, which it reads some three times as fast, and one Russian letter anywhere
-// makes the whole file two-byte text.
+// whole file before it runs the first script, and they are most of it. For the same reason only
+// the largest module is stored whole, each other one as its changes from it; the scripts are
+// minified (terser); and the file is all ASCII, every other character written as an escape
+// (JavaScript, HTML or CSS, as its place needs): the browser decodes a file of ASCII alone into
+// one-byte text, some four times as fast, and one Russian letter anywhere makes the whole file
+// two-byte text.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
 // The programs, what each shows and the numbers its dialogue reads come from the build's
@@ -15,8 +16,8 @@
 // by palette_json from palette.hpp). The modules' factories are the same script for every
 // program when they import the same functions; the page then holds it once.
 // Errors: a missing input, a list without programs, a program whose numbers share a name, a
-// palette of another form, or inlined text that would end its <script> early: a message and exit
-// status 1.
+// palette of another form, a script that terser cannot read, or inlined text that would end its
+// <script> early: a message and exit status 1.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { minify } from 'terser';
 import { deflateRawSync } from 'node:zlib';
