@@ -668,43 +668,47 @@ const ChartDialogue wayland_cases[] = {chart_dialogues[0], chart_dialogues[3]}; 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
 
-// With both an X display and a Wayland compositor, the window opens on X11 (where it shows its
-// first frame several times sooner, bench/window-run): an X window of the program's, nothing
-// in the compositor.
-TEST(WaylandBesideX11, the_window_opens_on_x11) {
-    for (const char* tool : {"Xvfb", "xdotool", "weston"})
-        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
-    ASSERT_TRUE(session.ok()) << session.why();
-    Environment environment = session.environment();
-    environment["DISPLAY"] = session.x_display_name();
-    RunningProgram run("ampphase", {.environment = environment});
+// Both an X display and a Wayland compositor: a weston nested on its Xvfb, DISPLAY naming that
+// Xvfb too.
+class WaylandBesideX11 : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "weston"})
+            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+        session_.emplace(WaylandSession::start(WaylandSession::Kind::nested));
+        ASSERT_TRUE(session_->ok()) << session_->why();
+        environment_ = session_->environment();
+        environment_["DISPLAY"] = session_->x_display_name();
+    }
+
+    std::optional<WaylandSession> session_;
+    Environment environment_;
+};
+
+// The window opens on X11 (where it shows its first frame several times sooner,
+// bench/window-run): an X window of the program's, nothing in the compositor.
+TEST_F(WaylandBesideX11, the_window_opens_on_x11) {
+    RunningProgram run("ampphase", {.environment = environment_});
     ASSERT_TRUE(run.started()) << run.err();
     std::string found;
-    EXPECT_EQ(run_x_tool(session.x_display_name(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"},
+    EXPECT_EQ(run_x_tool(session_->x_display_name(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"},
                          found, 8000),
               0)
         << "no X window; standard error:\n" << run.err();
-    EXPECT_FALSE(session.wait_for_window("ampphase", 0)) << "a window in the compositor";
+    EXPECT_FALSE(session_->wait_for_window("ampphase", 0)) << "a window in the compositor";
     run.write_input("\n");
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);
     EXPECT_EQ(run.err(), "");
 }
 
 // SDL_VIDEODRIVER=wayland asks for the compositor beside the X display: the window opens there.
-TEST(WaylandBesideX11, sdl_videodriver_wayland_opens_the_window_in_the_compositor) {
-    for (const char* tool : {"Xvfb", "xdotool", "weston"})
-        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
-    ASSERT_TRUE(session.ok()) << session.why();
-    Environment environment = session.environment();
-    environment["DISPLAY"] = session.x_display_name();
-    environment["SDL_VIDEODRIVER"] = "wayland";
-    RunningProgram run("ampphase", {.environment = environment});
+TEST_F(WaylandBesideX11, sdl_videodriver_wayland_opens_the_window_in_the_compositor) {
+    environment_["SDL_VIDEODRIVER"] = "wayland";
+    RunningProgram run("ampphase", {.environment = environment_});
     ASSERT_TRUE(run.started()) << run.err();
-    EXPECT_TRUE(session.wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
+    EXPECT_TRUE(session_->wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
     std::string found;
-    EXPECT_NE(run_x_tool(session.x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
+    EXPECT_NE(run_x_tool(session_->x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
         << "an X window of the program's";
     run.write_input("\n");
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);

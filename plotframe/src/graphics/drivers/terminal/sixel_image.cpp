@@ -60,27 +60,30 @@ void append_band(std::string& out, const ScaledChart& picture, int top, int& sel
             shown[std::size_t(distinct++)] = {pixels, 1, 1 << r};
         }
     }
-    // Most of a band is one colour, which the band before had most of too (`common`): 8 pixels at
-    // a time are passed over where all of them have it.
+    // Most of a band is one colour, which the band before had most of too (`common`): each
+    // distinct row's pixels of another colour, with 8 at a time passed over where all of them
+    // have that one.
     const auto all_eight = [](const std::uint8_t* pixels, std::uint64_t eight) {
         std::uint64_t word;
         std::memcpy(&word, pixels, sizeof word);
         return word == eight;
     };
-    const auto eight_of = [](int colour) { return 0x0101010101010101ull * std::uint64_t(colour); };
     const int blocks = width / 8 * 8;  // the columns passed over 8 at a time; the rest one by one
-    std::array<int, 16> counts{};
-    const std::uint64_t eight_common = eight_of(common);
-    for (int d = 0; d < distinct; ++d) {
-        const Shown& row = shown[std::size_t(d)];
-        for (int x = 0; x < width; ++x) {
-            if (x < blocks && x % 8 == 0 && all_eight(row.pixels + x, eight_common)) {
-                x += 7;
-                continue;
+    const auto for_each_other_pixel = [&](int colour, auto visit) {
+        const std::uint64_t eight = 0x0101010101010101ull * std::uint64_t(colour);
+        for (int d = 0; d < distinct; ++d) {
+            const Shown& row = shown[std::size_t(d)];
+            for (int x = 0; x < width; ++x) {
+                if (x < blocks && x % 8 == 0 && all_eight(row.pixels + x, eight)) {
+                    x += 7;
+                    continue;
+                }
+                if (row.pixels[x] != colour) visit(row, x, row.pixels[x]);
             }
-            if (row.pixels[x] != common) counts[row.pixels[x]] += row.rows;
         }
-    }
+    };
+    std::array<int, 16> counts{};
+    for_each_other_pixel(common, [&](const Shown& row, int, std::uint8_t colour) { counts[colour] += row.rows; });
     counts[std::size_t(common)] = band_rows * width - std::accumulate(counts.begin(), counts.end(), 0);
     const int fill = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
     common = fill;
@@ -90,18 +93,9 @@ void append_band(std::string& out, const ScaledChart& picture, int top, int& sel
         used[std::size_t(colour)] = used[std::size_t(colour)] || counts[std::size_t(colour)] > 0;
         if (colour != fill && counts[std::size_t(colour)] > 0) bits[std::size_t(colour)].assign(std::size_t(width), 0);
     }
-    const std::uint64_t eight_fill = eight_of(fill);
-    for (int d = 0; d < distinct; ++d) {
-        const Shown& row = shown[std::size_t(d)];
-        for (int x = 0; x < width; ++x) {
-            if (x < blocks && x % 8 == 0 && all_eight(row.pixels + x, eight_fill)) {
-                x += 7;
-                continue;
-            }
-            const std::uint8_t colour = row.pixels[x];
-            if (colour != fill) bits[colour][std::size_t(x)] |= std::uint8_t(row.bits);
-        }
-    }
+    for_each_other_pixel(fill, [&](const Shown& row, int x, std::uint8_t colour) {
+        bits[colour][std::size_t(x)] |= std::uint8_t(row.bits);
+    });
 
     auto select = [&](int colour) {
         if (colour == selected) return;

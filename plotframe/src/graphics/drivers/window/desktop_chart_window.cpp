@@ -3,6 +3,7 @@
 #include "graphics/drivers/window/desktop_chart_window.hpp"
 
 #include "graphics/chart_view.hpp"
+#include "graphics/drivers/window/owned_window_driver.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
 #include "platform/desktop_window.hpp"
 
@@ -12,12 +13,11 @@ void paint(const void* canvas, int width, int height, std::vector<std::uint32_t>
     draw_window_picture(*static_cast<const Canvas*>(canvas), pixels.data(), width, height, width);
 }
 
-class DesktopChartWindow final : public ChartDriver {
+class DesktopChartWindow final : public OwnedWindowDriver<DesktopWindow> {
 public:
     DesktopChartWindow(std::unique_ptr<DesktopWindow> window, const ChartRequest& request)
-        : window_(std::move(window)), title_(request.title), canvas_(request.canvas) {}
+        : OwnedWindowDriver(std::move(window)), title_(request.title), canvas_(request.canvas) {}
 
-    bool takes_enter() const override { return true; }
     void show() override { window_->redraw(); }
 
     ChartEvent wait(WaitSource watch, int timeout_ms) override {
@@ -33,19 +33,7 @@ public:
         }
     }
 
-    bool close(std::string&) override {
-        window_.reset();
-        return true;
-    }
-
-    // Left to the end of the process, which takes the window with it.
-    bool finish_at_exit(std::string&) override {
-        (void)window_.release();
-        return true;
-    }
-
 private:
-    std::unique_ptr<DesktopWindow> window_;
     std::string title_;
     const Canvas& canvas_;
 };
