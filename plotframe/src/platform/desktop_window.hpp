@@ -5,6 +5,7 @@
 //
 // Usage:  auto window = DesktopWindow::open("freqchar", 1280, 960, paint, &canvas);  // nullptr: none
 //         window->redraw();                         // the painter is asked again, shown at once
+//         window->set_title("freqchar — Chart saved …");   // UTF-8
 //         switch (window->wait(standard_input_source(), -1)) { case WindowEvent::enter: ... }
 // The painter fills `pixels` with width × height colours 0xRRGGBB, rows from the top; it is
 // called whenever the window shows a size it has not painted yet (opened, resized, moved to a
@@ -45,6 +46,7 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     void redraw();
+    void set_title(const std::string& title);  // UTF-8
     WindowEvent wait(WaitSource watch, int timeout_ms);  // timeout_ms < 0: no limit
 
     struct State;  // the system's side

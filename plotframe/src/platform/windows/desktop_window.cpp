@@ -152,6 +152,10 @@ void DesktopWindow::redraw() {
     UpdateWindow(state_->window);
 }
 
+void DesktopWindow::set_title(const std::string& title) {
+    SetWindowTextW(state_->window, wide_from_utf8(title).c_str());
+}
+
 WindowEvent DesktopWindow::wait(WaitSource watch, int timeout_ms) {
     const ULONGLONG deadline = GetTickCount64() + ULONGLONG(std::max(timeout_ms, 0));
     for (;;) {

@@ -2,8 +2,12 @@
 // what Enter, the close button and Ctrl+S do.
 #include "graphics/drivers/window/desktop_chart_window.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "graphics/chart_view.hpp"
 #include "graphics/drivers/window/owned_window_driver.hpp"
+#include "graphics/drivers/window/window_notice.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
 #include "platform/desktop_window.hpp"
 
@@ -16,19 +20,31 @@ void paint(const void* canvas, int width, int height, std::vector<std::uint32_t>
 class DesktopChartWindow final : public OwnedWindowDriver<DesktopWindow> {
 public:
     DesktopChartWindow(std::unique_ptr<DesktopWindow> window, const ChartRequest& request)
-        : OwnedWindowDriver(std::move(window)), title_(request.title), canvas_(request.canvas) {}
+        : OwnedWindowDriver(std::move(window)), title_(request.title), canvas_(request.canvas), notice_(request.title) {}
 
     void show() override { window_->redraw(); }
 
     ChartEvent wait(WaitSource watch, int timeout_ms) override {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
         for (;;) {
-            switch (window_->wait(watch, timeout_ms)) {
+            int left = -1;
+            if (timeout_ms >= 0)
+                left = int(std::max<long>(0, long(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count())));
+            const WindowEvent event = window_->wait(watch, notice_.wait_limit(left));
+            if (notice_.ended()) window_->set_title(notice_.title());
+            switch (event) {
                 case WindowEvent::enter:
                 case WindowEvent::close: return ChartEvent::enter;
-                case WindowEvent::save: save_snapshot_as_seen(canvas_, title_); break;  // the wait goes on
+                case WindowEvent::save:  // the wait goes on
+                    notice_.show(save_snapshot_as_seen(canvas_, title_));
+                    window_->set_title(notice_.title());
+                    break;
                 case WindowEvent::source_ready: return ChartEvent::input_ready;
                 case WindowEvent::woken: return ChartEvent::signal;
-                case WindowEvent::timeout: return ChartEvent::timeout;
+                case WindowEvent::timeout:
+                    if (timeout_ms >= 0 && Clock::now() >= deadline) return ChartEvent::timeout;
+                    break;  // the notice's end
             }
         }
     }
@@ -36,6 +52,7 @@ public:
 private:
     std::string title_;
     const Canvas& canvas_;
+    WindowNotice notice_;
 };
 }  // namespace
 

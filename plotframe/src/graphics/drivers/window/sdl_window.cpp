@@ -1,6 +1,6 @@
-// sdl_window.cpp — the SDL2 window on X11: a 640 × 200 texture stretched over a logical screen the
-// size of the view (1280 × 960, chart_view.hpp), and a wait that pumps window events while it
-// watches one source.
+// sdl_window.cpp — the SDL2 window on X11: the picture of window_picture.hpp drawn into the
+// window's own surface at its size in device pixels, the size at start following the desktop's
+// scale, and a wait that pumps window events while it watches one source.
 #include "graphics/drivers/window/sdl_window.hpp"
 
 #include <cstdlib>
@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "graphics/chart_view.hpp"
+#include "graphics/drivers/window/window_notice.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
 #include "platform/environment.hpp"
 #include "platform/shared_library.hpp"
@@ -26,8 +28,6 @@
 
 namespace {
 
-constexpr int logical_width = view_width;   // the canvas fills this 4:3 area; SDL letterboxes it
-constexpr int logical_height = view_height;
 // Longest sleep between event pumps where the display's socket is not known (a driver named in
 // SDL_VIDEODRIVER other than x11).
 constexpr int event_slice_ms = 10;
@@ -40,22 +40,17 @@ struct SdlFunctions {
     decltype(&SDL_Init) Init;
     decltype(&SDL_Quit) Quit;
     decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
-    decltype(&SDL_GetDesktopDisplayMode) GetDesktopDisplayMode;
+    decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds;
     decltype(&SDL_CreateWindow) CreateWindow;
     decltype(&SDL_DestroyWindow) DestroyWindow;
-    decltype(&SDL_GetWindowSize) GetWindowSize;
-    decltype(&SDL_CreateRenderer) CreateRenderer;
-    decltype(&SDL_DestroyRenderer) DestroyRenderer;
-    decltype(&SDL_RenderSetLogicalSize) RenderSetLogicalSize;
-    decltype(&SDL_CreateTexture) CreateTexture;
-    decltype(&SDL_DestroyTexture) DestroyTexture;
-    decltype(&SDL_SetTextureScaleMode) SetTextureScaleMode;
-    decltype(&SDL_LockTexture) LockTexture;
-    decltype(&SDL_UnlockTexture) UnlockTexture;
-    decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor;
-    decltype(&SDL_RenderClear) RenderClear;
-    decltype(&SDL_RenderCopy) RenderCopy;
-    decltype(&SDL_RenderPresent) RenderPresent;
+    decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex;
+    decltype(&SDL_SetWindowSize) SetWindowSize;
+    decltype(&SDL_SetWindowPosition) SetWindowPosition;
+    decltype(&SDL_SetWindowTitle) SetWindowTitle;
+    decltype(&SDL_ShowWindow) ShowWindow;
+    decltype(&SDL_GetWindowSurface) GetWindowSurface;
+    decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface;
+    decltype(&SDL_ConvertPixels) ConvertPixels;
     decltype(&SDL_PollEvent) PollEvent;
     decltype(&SDL_GetWindowWMInfo) GetWindowWMInfo;
 };
@@ -72,22 +67,17 @@ bool load_sdl() {
                            resolve(library, "SDL_Init", sdl.Init) &&
                            resolve(library, "SDL_Quit", sdl.Quit) &&
                            resolve(library, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver) &&
-                           resolve(library, "SDL_GetDesktopDisplayMode", sdl.GetDesktopDisplayMode) &&
+                           resolve(library, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
                            resolve(library, "SDL_CreateWindow", sdl.CreateWindow) &&
                            resolve(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
-                           resolve(library, "SDL_GetWindowSize", sdl.GetWindowSize) &&
-                           resolve(library, "SDL_CreateRenderer", sdl.CreateRenderer) &&
-                           resolve(library, "SDL_DestroyRenderer", sdl.DestroyRenderer) &&
-                           resolve(library, "SDL_RenderSetLogicalSize", sdl.RenderSetLogicalSize) &&
-                           resolve(library, "SDL_CreateTexture", sdl.CreateTexture) &&
-                           resolve(library, "SDL_DestroyTexture", sdl.DestroyTexture) &&
-                           resolve(library, "SDL_SetTextureScaleMode", sdl.SetTextureScaleMode) &&
-                           resolve(library, "SDL_LockTexture", sdl.LockTexture) &&
-                           resolve(library, "SDL_UnlockTexture", sdl.UnlockTexture) &&
-                           resolve(library, "SDL_SetRenderDrawColor", sdl.SetRenderDrawColor) &&
-                           resolve(library, "SDL_RenderClear", sdl.RenderClear) &&
-                           resolve(library, "SDL_RenderCopy", sdl.RenderCopy) &&
-                           resolve(library, "SDL_RenderPresent", sdl.RenderPresent) &&
+                           resolve(library, "SDL_GetWindowDisplayIndex", sdl.GetWindowDisplayIndex) &&
+                           resolve(library, "SDL_SetWindowSize", sdl.SetWindowSize) &&
+                           resolve(library, "SDL_SetWindowPosition", sdl.SetWindowPosition) &&
+                           resolve(library, "SDL_SetWindowTitle", sdl.SetWindowTitle) &&
+                           resolve(library, "SDL_ShowWindow", sdl.ShowWindow) &&
+                           resolve(library, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+                           resolve(library, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
+                           resolve(library, "SDL_ConvertPixels", sdl.ConvertPixels) &&
                            resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
                            resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
         if (!found) unload_library(library);
@@ -97,18 +87,35 @@ bool load_sdl() {
 }
 
 // The display's connection, so that a wait can sleep on its socket until the server has
-// something to say. The client library, libX11, is the one SDL uses, found among the libraries
+// something to say, and the window on it, whose title is set here. The client library, libX11, is the one SDL uses, found among the libraries
 // already loaded, never loaded by us.
 struct DisplaySocket {
     WaitSource source = WaitSource::none;       // none: not known, the wait sleeps in short slices
     int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
     SharedLibrary library = nullptr;            // our reference to the client library
     Display* x11 = nullptr;
+    XlibWindow window = 0;
     decltype(&XPending) x_pending = nullptr;
+    decltype(&XInternAtom) x_intern_atom = nullptr;
+    decltype(&XChangeProperty) x_change_property = nullptr;
+    const char* resources = nullptr;            // the X resources' text, as the server had it at connection
 
     // Sends the requests still buffered; true when events came in meanwhile and wait in the
     // client library's queue, where the socket no longer shows them.
     bool events_waiting() const { return x11 != nullptr && x_pending(x11) > 0; }
+
+    // The window's title in UTF-8, as the window manager reads it (_NET_WM_NAME) and as older
+    // tools read it (WM_NAME); sent with the next wait. SDL would convert it to the C library's
+    // locale, which is "C" in this program, and lose every character that is not ASCII.
+    // False where the connection is not known.
+    bool set_title(const std::string& title) const {
+        if (x11 == nullptr || x_change_property == nullptr) return false;
+        const Atom utf8 = x_intern_atom(x11, "UTF8_STRING", False);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+        for (const char* name : {"_NET_WM_NAME", "WM_NAME"})
+            x_change_property(x11, window, x_intern_atom(x11, name, False), utf8, 8, PropModeReplace, bytes, int(title.size()));
+        return true;
+    }
 };
 
 template <typename Function>
@@ -129,8 +136,15 @@ DisplaySocket display_socket(SDL_Window* window) {
         if (resolve_loaded(result.library, "libX11.so.6", "XConnectionNumber", connection_number) &&
             resolve_loaded(result.library, "libX11.so.6", "XPending", result.x_pending)) {
             result.x11 = info.info.x11.display;
+            result.window = info.info.x11.window;
             result.source = descriptor_source(connection_number(result.x11));
             result.longest_sleep_ms = -1;
+            char* (*resource_text)(Display*) = nullptr;
+            if (resolve_loaded(result.library, "libX11.so.6", "XResourceManagerString", resource_text))
+                result.resources = resource_text(result.x11);
+            if (!resolve_loaded(result.library, "libX11.so.6", "XInternAtom", result.x_intern_atom) ||
+                !resolve_loaded(result.library, "libX11.so.6", "XChangeProperty", result.x_change_property))
+                result.x_change_property = nullptr;
         }
     }
     return result;
@@ -175,40 +189,30 @@ private:
     Saved bus_, compose_;
 };
 
-// The window's size at start, for the desktop SDL sees.
-WindowSize initial_size() {
-    SDL_DisplayMode desktop;
-    if (sdl.GetDesktopDisplayMode(0, &desktop) != 0) return initial_window_size(0, 0);
-    return initial_window_size(desktop.w, desktop.h);
+// The window's size at start: the view at the desktop's scale, as GTK and Qt programs on the same
+// desktop take it, fitted to the part of the window's screen that panels leave free.
+WindowSize initial_size(SDL_Window* window, const DisplaySocket& display) {
+    const int scale = desktop_scale(display.resources, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
+    SDL_Rect usable;
+    if (sdl.GetDisplayUsableBounds(std::max(sdl.GetWindowDisplayIndex(window), 0), &usable) != 0)
+        return initial_window_size(0, 0, scale);
+    return initial_window_size(usable.w, usable.h, scale);
 }
 
 }  // namespace
 
 struct Window::Sdl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     DisplaySocket display;
+    std::vector<std::uint32_t> converted;  // the picture, where the window's surface has another pixel format
 
     Sdl() = default;
     Sdl(const Sdl&) = delete;
     Sdl& operator=(const Sdl&) = delete;
     ~Sdl() {
-        if (texture != nullptr) sdl.DestroyTexture(texture);
-        if (renderer != nullptr) sdl.DestroyRenderer(renderer);
         if (window != nullptr) sdl.DestroyWindow(window);
         sdl.Quit();
         if (display.library != nullptr) unload_library(display.library);
-    }
-
-    // The renderer's logical screen and the canvas's texture on a renderer just made.
-    bool prepare_renderer() {
-        if (renderer == nullptr || sdl.RenderSetLogicalSize(renderer, logical_width, logical_height) != 0) return false;
-        texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Canvas::width,
-                                    Canvas::height);
-        if (texture == nullptr) return false;
-        sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        return true;
     }
 };
 
@@ -233,7 +237,6 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     const std::string driver = video_driver();
     if (driver.empty() || !load_sdl()) return nullptr;
     sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays with the program
-    sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest-neighbour scaling
 
     auto objects = std::make_unique<Sdl>();  // from here on, every way out ends in SDL_Quit
     sdl.SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
@@ -241,50 +244,49 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
         StartEnvironment start(driver == "x11");  // SDL starts in that environment
         if (sdl.Init(SDL_INIT_VIDEO) != 0) return nullptr;
     }
-    // A 640 × 200 picture needs no GPU: the software renderer draws it at once, where an
-    // accelerated one would first set up OpenGL (with a software GL, LLVM and a pool of threads)
-    // and replace the window by one for OpenGL. It draws into the window's shared-memory image.
+    // A 640 × 200 picture needs no GPU: the program draws it into the window's surface, which on
+    // X11 is the server's shared-memory image (an OpenGL renderer would first set up OpenGL, with
+    // a software GL LLVM and a pool of threads, and replace the window by one for OpenGL).
     const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
-    if (video == "x11") {
-        sdl.SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
+    if (video == "x11") sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    const WindowSize size = initial_size();
+    // Made hidden: its size depends on the display's resources, known once it is connected.
     objects->window = sdl.CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       size.width, size.height, SDL_WINDOW_RESIZABLE);
+                                       view_width, view_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (objects->window == nullptr) return nullptr;
     objects->display = display_socket(objects->window);
-    objects->renderer = sdl.CreateRenderer(objects->window, -1, 0);  // the first that works, the hint's first
-    if (!objects->prepare_renderer()) return nullptr;
+    const WindowSize size = initial_size(objects->window, objects->display);
+    sdl.SetWindowSize(objects->window, size.width, size.height);
+    sdl.SetWindowPosition(objects->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    sdl.ShowWindow(objects->window);
 
     std::unique_ptr<Window> result(new Window(title, canvas));
     result->sdl_ = std::move(objects);
     return result;
 }
 
-Window::Window(const std::string& title, const Canvas& canvas) : title_(title), canvas_(canvas) {}
+Window::Window(const std::string& title, const Canvas& canvas) : title_(title), canvas_(canvas), notice_(title) {}
 
 Window::~Window() = default;
 
 void Window::present() {
-    // Upload: each colour number becomes its palette colour.
-    void* pixels;
-    int pitch;
-    if (sdl.LockTexture(sdl_->texture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < Canvas::height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < Canvas::width; ++x) row[x] = window_colours[canvas_.pixel(x, y)];
-        }
-        sdl.UnlockTexture(sdl_->texture);
+    SDL_Surface* surface = sdl.GetWindowSurface(sdl_->window);  // made again when the size changed
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888) {  // 0x00RRGGBB, as the picture is drawn
+        draw_window_picture(canvas_, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                            surface->pitch / 4);
+    } else {
+        std::vector<std::uint32_t>& picture = sdl_->converted;
+        picture.resize(std::size_t(surface->w) * std::size_t(surface->h));
+        draw_window_picture(canvas_, picture.data(), surface->w, surface->h, surface->w);
+        sdl.ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, picture.data(), surface->w * 4,
+                          surface->format->format, surface->pixels, surface->pitch);
     }
+    sdl.UpdateWindowSurface(sdl_->window);
+}
 
-    // Render: black bars around the 4:3 picture, the canvas stretched over all of it.
-    const SDL_Rect screen{0, 0, logical_width, logical_height};
-    sdl.SetRenderDrawColor(sdl_->renderer, 0, 0, 0, 255);
-    sdl.RenderClear(sdl_->renderer);
-    sdl.RenderCopy(sdl_->renderer, sdl_->texture, nullptr, &screen);
-    sdl.RenderPresent(sdl_->renderer);
+void Window::show_title(const std::string& title) {
+    if (!sdl_->display.set_title(title)) sdl.SetWindowTitle(sdl_->window, title.c_str());
 }
 
 ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
@@ -309,10 +311,13 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
             } else if (event.type == SDL_KEYDOWN) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
-                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
-                    save_snapshot_as_seen(canvas_, title_);
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) {  // Ctrl+S: the chart as seen
+                    notice_.show(save_snapshot_as_seen(canvas_, title_));
+                    show_title(notice_.title());
+                }
             }
         }
+        if (notice_.ended()) show_title(notice_.title());
         if (redraw) {
             present();
             continue;  // drawing talks to the server, which may have sent events meanwhile
@@ -330,6 +335,7 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
             if (left <= 0) return ChartEvent::timeout;
             sleep_ms = int(sleep_ms < 0 ? left : std::min<decltype(left)>(left, sleep_ms));
         }
+        sleep_ms = notice_.wait_limit(sleep_ms);  // woken once to give the title back
         const WaitSource sources[] = {watch, display.source, wake_up_source()};  // none is skipped
         const WaitResult result = wait_for_sources(sources, sleep_ms);
         if (result.broken_by_signal || result.ready(2)) return ChartEvent::signal;  // the caller looks, and clears it

@@ -4,13 +4,15 @@
 //         window->present();
 //         while (window->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
 // The window shows the canvas as window_picture.hpp says (4:3, nearest-neighbour, letterboxed
-// when resized; Ctrl+S saves the chart as seen). At 1280 × 960 it shows exactly the view of
-// chart_view.hpp.
+// when resized; Ctrl+S saves the chart as seen and says so in the title for a few seconds,
+// window_notice.hpp). At 1280 × 960 it shows exactly the view of chart_view.hpp. It opens at the
+// view's size times the desktop's scale (Xft.dpi, GDK_SCALE, QT_SCALE_FACTOR, as GTK and Qt
+// programs take it), fitted to the screen's usable area; its pixels are the screen's.
 // A wait sleeps on the display's connection, the watched source and the signals' wake-up
 // together, so a chart waiting for Enter costs nothing; a signal ends the sleep at once, also
 // one that came just before it (wait() returns ChartEvent::signal).
-// The window is drawn in software, in the one thread of the program, into the X server's
-// shared-memory image, and SDL starts no D-Bus session bus.
+// The window is drawn in software, in the one thread of the program, into the window's surface
+// (the X server's shared-memory image), and SDL starts no D-Bus session bus.
 // Errors: open() returns nullptr when there is no X display (DISPLAY unset, or SDL_VIDEODRIVER
 // naming wayland, which is wayland_window.hpp's), libSDL2 cannot be loaded, or SDL cannot start
 // video or create the window.
@@ -24,6 +26,7 @@
 
 #include "graphics/canvas.hpp"
 #include "graphics/drivers/chart_driver.hpp"
+#include "graphics/drivers/window/window_notice.hpp"
 #include "platform/wait.hpp"
 
 class Window {
@@ -40,10 +43,12 @@ public:
 
 private:
     Window(const std::string& title, const Canvas& canvas);
+    void show_title(const std::string& title);
     struct Sdl;
     std::unique_ptr<Sdl> sdl_;
     std::string title_;
     const Canvas& canvas_;
+    WindowNotice notice_;
 };
 
 // The window as the chart's driver: the X11 window where there is an X display, else the Wayland
