@@ -337,7 +337,7 @@ int run_x_tool(const std::string& display_name, const std::vector<std::string>& 
     return !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-XServer XServer::start() {
+XServer XServer::start(int width, int height) {
     XServer server;
     for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
         if (!installed(tool)) {
@@ -358,7 +358,8 @@ XServer XServer::start() {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24",
+    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                                      std::to_string(width) + 'x' + std::to_string(height) + "x24",
                                       "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv = pointers_to(words);
     pid_t pid = 0;
@@ -470,6 +471,25 @@ Screenshot XServer::screenshot(unsigned long window) const {
         return failed;
     }
     return decode_xwd(dump);
+}
+
+std::string XServer::window_name(unsigned long window) const {
+    std::string output;
+    if (run_x_tool(display_name(), {"xdotool", "getwindowname", std::to_string(window)}, output) != 0) return "";
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+}
+
+bool XServer::add_resources(const std::string& resources) const {
+    const std::string file = "/tmp/plotframe-resources-" + std::to_string(getpid()) + '-' + std::to_string(display_);
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (out == nullptr) return false;
+    const bool written = std::fputs(resources.c_str(), out) >= 0;
+    const bool closed = std::fclose(out) == 0;
+    std::string output;
+    const bool merged = written && closed && run_x_tool(display_name(), {"xrdb", "-nocpp", "-merge", file}, output) == 0;
+    std::remove(file.c_str());
+    return merged;
 }
 
 bool XServer::focus(unsigned long window) const {

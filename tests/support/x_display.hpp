@@ -9,8 +9,10 @@
 //         x.close_request(id);                         // what a window manager's close button sends
 //         x.launch({"xterm", "-T", "chart", "-e", "sh"});  // a client of the server's own, e.g. a terminal
 //         x.freeze();  ...  x.thaw();                  // a server that hangs, and comes back
-// Each XServer is its own Xvfb (1600 × 1200, 24-bit, no TCP) on the first free display, so
-// tests may run in parallel; it is ended with the object. Keys and focus go through xdotool,
+//         x.window_name(id);                           // its title, UTF-8
+//         x.add_resources("Xft.dpi:\t192\n");          // as xrdb -merge does, for clients started later
+// Each XServer is its own Xvfb (1600 × 1200 or the size given, 24-bit, no TCP) on the first free
+// display, so tests may run in parallel; it is ended with the object. Keys and focus go through xdotool,
 // screenshots through xwd; the close request is spoken in the X protocol itself.
 // Errors: start() gives ok() = false with a reason when Xvfb, xdotool or xwd is not installed
 // (the caller skips) or when the server does not come up; the other calls return 0 or false.
@@ -36,7 +38,7 @@ struct Screenshot {
 
 class XServer {
 public:
-    static XServer start();
+    static XServer start(int width = 1600, int height = 1200);
     ~XServer();
     XServer(XServer&& other) noexcept;
     XServer(const XServer&) = delete;
@@ -57,6 +59,8 @@ public:
     bool window_exists(const std::string& title) const;  // any window with exactly this title
     Screenshot screenshot(unsigned long window) const;   // the window's own pixels (xwd)
     bool focus(unsigned long window) const;              // keyboard focus, waited for
+    std::string window_name(unsigned long window) const; // WM_NAME as the window set it; "" when there is none
+    bool add_resources(const std::string& resources) const;  // xrdb -merge (x11-xserver-utils)
     bool resize(unsigned long window, int width, int height) const;
     bool type_keys(const std::string& keys) const;       // xdotool key names: "Return", "ctrl+s"
     bool type_text(const std::string& text) const;       // each character as a key press (xdotool type)
