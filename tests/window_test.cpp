@@ -23,7 +23,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "eventually.hpp"
 #include "png_image.hpp"
@@ -336,9 +339,16 @@ TEST_P(ProgramWindow, ctrl_s_saves_the_chart_as_seen_in_the_current_folder_and_t
         EXPECT_TRUE(bytes == view_bytes) << "the snapshot differs from PLOTFRAME_PNG_VIEW=4:3's file";
     }
 
+    // The window says so in its title, with the folder (the second file's name, in UTF-8).
+    std::string title;
+    EXPECT_TRUE(eventually(
+        [&] { return (title = x_->window_name(window_)) == program() + " — Chart saved to " + names[1] + " (1280 × 960) in " + folder_.string(); },
+        2000))
+        << "title: " << title;
+
     // Saving does not end the wait: the window stays until Enter.
     EXPECT_TRUE(run_->running());
-    EXPECT_NE(x_->wait_for_window(program(), 0), 0u);
+    EXPECT_TRUE(x_->screenshot(window_).ok);
     ASSERT_TRUE(x_->type_keys("Return"));
     expect_the_chart_closed_and_a_normal_end();
 }
@@ -411,6 +421,133 @@ TEST_P(ProgramWindow, losing_the_x_server_ends_the_program_with_a_failure) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, ProgramWindow, testing::ValuesIn(chart_dialogues),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
+
+// The ASAN_OPTIONS of a program with a window (as in ProgramWindow).
+std::string without_leak_reports() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
+// ampphase's chart headless: the canvas the window is compared with.
+PngImage ampphase_canvas() {
+    const std::string png = temporary_path("ampphase-canvas.png");
+    const RunResult headless = run_program("ampphase", "\n", {{"PLOTFRAME_PNG", png}});
+    EXPECT_EQ(headless.status, 0) << headless.err;
+    return read_png(png);
+}
+
+// --- A screen with a scale: the window follows the desktop's scale as GTK and Qt programs do --
+
+struct ScaledScreenCase {
+    const char* name;
+    int screen_width, screen_height;
+    const char* resources;        // merged with xrdb before the program starts ("": none)
+    const char* work_area;        // the root window's _NET_WORKAREA, as a panel sets it ("": none)
+    Environment environment;
+    int width, height;            // the window, by hand: 320 n × 240 n within nine tenths of the usable screen
+};
+
+void PrintTo(const ScaledScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class ScaledScreen : public testing::TestWithParam<ScaledScreenCase> {};
+
+TEST_P(ScaledScreen, the_window_opens_at_the_scale_within_the_usable_screen_showing_every_canvas_pixel) {
+    const ScaledScreenCase& c = GetParam();
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xrdb", "xprop"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const PngImage canvas = ampphase_canvas();
+    ASSERT_TRUE(canvas.ok) << canvas.why;
+    XServer x = XServer::start(c.screen_width, c.screen_height);
+    ASSERT_TRUE(x.ok()) << x.why();
+    if (*c.resources) {
+        ASSERT_TRUE(x.add_resources(c.resources));
+    }
+    std::string output;
+    if (*c.work_area) {
+        ASSERT_EQ(run_x_tool(x.display_name(), {"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", c.work_area}, output), 0);
+    }
+
+    Environment environment = c.environment;
+    environment["DISPLAY"] = x.display_name();
+    environment["ASAN_OPTIONS"] = without_leak_reports();
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    const unsigned long window = x.wait_for_window("ampphase", 8000);
+    ASSERT_NE(window, 0u) << "no window; standard error:\n" << run.err();
+    Screenshot shot;
+    Comparison last;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shot = x.screenshot(window);
+            if (!shot.ok || shot.width != c.width || shot.height != c.height) return false;
+            last = compare(shot, canvas);
+            return last.mismatches == 0;
+        },
+        4000))
+        << "window " << shot.width << " x " << shot.height << ", " << last.mismatches << " mismatches, first:\n" << last.first;
+    ASSERT_TRUE(x.focus(window));
+    ASSERT_TRUE(x.type_keys("Return"));
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScaledScreen,
+    testing::Values(ScaledScreenCase{"Xft_dpi_192_on_3840_by_2160", 3840, 2160, "Xft.dpi:\t192\n", "", {}, 2560, 1920},
+                    ScaledScreenCase{"Xft_dpi_192_on_2560_by_1600", 2560, 1600, "Xft.dpi:\t192\n", "", {}, 1920, 1440},
+                    ScaledScreenCase{"Xft_dpi_192_with_a_panel", 2560, 1600, "Xft.dpi:\t192\n", "0, 0, 2560, 1500", {}, 1600, 1200},
+                    ScaledScreenCase{"Xft_dpi_144_stays_at_1", 3840, 2160, "Xft.dpi:\t144\n", "", {}, 1280, 960},
+                    ScaledScreenCase{"GDK_SCALE_2", 3840, 2160, "", "", {{"GDK_SCALE", "2"}}, 2560, 1920},
+                    ScaledScreenCase{"QT_SCALE_FACTOR_2", 3840, 2160, "", "", {{"QT_SCALE_FACTOR", "2"}}, 2560, 1920}),
+    [](const testing::TestParamInfo<ScaledScreenCase>& param) { return std::string(param.param.name); });
+
+// --- Ctrl+S where the chart cannot be saved ------------------------------------------------
+
+// A folder the user cannot write in (the tests run as root, who can write anywhere: the program
+// runs as nobody, in nobody's own folder made read-only). The window says why in its title for
+// a few seconds, then has its own title back; after that the wait sleeps again.
+TEST(SaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_title_for_a_few_seconds_then_sleeps) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
+    for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) GTEST_SKIP() << p << " is closed to other users";
+    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "read-only";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    XServer x = XServer::start();
+    ASSERT_TRUE(x.ok()) << x.why();
+    RunningProgram run("ampphase", {.environment = {{"DISPLAY", x.display_name()}, {"ASAN_OPTIONS", without_leak_reports()}},
+                                    .folder = folder.string(),
+                                    .user = "nobody"});
+    ASSERT_TRUE(run.started()) << run.err();
+    const unsigned long window = x.wait_for_window("ampphase", 8000);
+    ASSERT_NE(window, 0u) << "no window; standard error:\n" << run.err();
+    ASSERT_TRUE(x.focus(window));
+    ASSERT_TRUE(x.type_keys("ctrl+s"));
+    const auto pressed = Clock::now();
+    const std::regex failed("ampphase — cannot write ampphase-\\d{8}-\\d{6}\\.png: Permission denied \\(in " + folder.string() + "\\)");
+    std::string title;
+    EXPECT_TRUE(eventually([&] { return std::regex_match(title = x.window_name(window), failed); }, 2000)) << "title: " << title;
+    EXPECT_TRUE(run.err().find("cannot write ampphase-") != std::string::npos) << run.err();
+    // Still there two seconds on, gone within seven.
+    std::this_thread::sleep_for(std::chrono::seconds(2) - (Clock::now() - pressed));
+    EXPECT_TRUE(std::regex_match(title = x.window_name(window), failed)) << "title after 2 s: " << title;
+    EXPECT_TRUE(eventually([&] { return (title = x.window_name(window)) == "ampphase"; }, 5000)) << "title: " << title;
+    EXPECT_TRUE(fs::is_empty(folder));
+    // The notice's end was the one timed wake-up: the wait sleeps again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = context_switches(run.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s after the notice";
+    ASSERT_TRUE(x.type_keys("Return"));
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
+    fs::remove_all(folder);
+}
 
 // --- The same window on Wayland: each test its own weston, nested on its own Xvfb ------------
 
