@@ -1,8 +1,9 @@
 // The Windows build's chart window under wine on an X server (Xvfb): its 1280 × 960 drawing area
 // shows the view (the PNG of PLOTFRAME_PNG_VIEW=4:3 from the Linux build) pixel for pixel; Enter
 // and the close request end the wait for Enter while standard input is a pipe that stays open;
-// a waiting window does not wake; Ctrl+S saves the view's bytes in the current folder and the
-// wait goes on.
+// a waiting window does not wake; Ctrl+S saves the view's bytes in the current folder, says so
+// in the title, and the wait goes on. On a screen at 150 % the window's pixels are the Linux
+// window's at the same size; Ctrl+S in a read-only folder says why not in the title.
 // wine keeps its desktop per prefix, on the display the prefix was started on: the suite starts
 // the prefix afresh on its X server, with its size, and again without a display after it.
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,17 +38,37 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int view_width = 1280, view_height = 960;
 
-// The pixels of the drawing area that differ from the view. The window's picture holds the frame
-// wine draws around the area (no window manager: the window is not managed): borders of one
-// width on the left, the right and below, the title bar above.
+// The drawing area of a window of wine's whose area is width × height: the window's picture holds
+// the frame wine draws around the area (no window manager: the window is not managed), borders
+// of one width on the left, the right and below, the title bar above. Not ok where the window is
+// of another size.
+Screenshot drawing_area(const Screenshot& shot, int width, int height) {
+    Screenshot area;
+    const int border = (shot.width - width) / 2, top = shot.height - height - border;
+    if (!shot.ok || border < 0 || top < 0) return area;
+    area.ok = true;
+    area.width = width;
+    area.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) area.pixels.push_back(shot.at(border + x, top + y));
+    return area;
+}
+
+// The pixels of the drawing area that differ from the view.
 int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
-    const int border = (shot.width - view_width) / 2, top = shot.height - view_height - border;
-    if (border < 0 || top < 0) return view_width * view_height;
+    const Screenshot area = drawing_area(shot, view_width, view_height);
+    if (!area.ok) return view_width * view_height;
     int count = 0;
     for (int y = 0; y < view_height; ++y)
-        for (int x = 0; x < view_width; ++x)
-            count += shot.at(border + x, top + y) != standard_palette[std::size_t(view.at(x, y) & 15)];
+        for (int x = 0; x < view_width; ++x) count += area.at(x, y) != standard_palette[std::size_t(view.at(x, y) & 15)];
     return count;
+}
+
+// The folder as a Windows program under wine names it: the Unix root is drive Z:.
+std::string windows_folder(const fs::path& folder) {
+    std::string name = "Z:" + folder.string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
 }
 
 // The prefix's server ended and started again, to be kept running as scripts/test-windows keeps
@@ -212,10 +235,137 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
     const std::string name = saved[0];
     EXPECT_TRUE(name.ends_with("-2.png") && planted.count(name.substr(0, name.size() - 6))) << name;
     EXPECT_EQ(run_->err(), "Chart saved to " + name + " (1280 × 960)\n");
+    std::string title;
+    EXPECT_TRUE(eventually(
+        [&] { return (title = x_->window_name(window_)) == program() + " — Chart saved to " + name + " (1280 × 960) in " + windows_folder(folder_); },
+        2000))
+        << "title: " << title;
     EXPECT_TRUE(file_text(folder_ / name) == file_text(view_png_)) << "the snapshot is not the view's bytes";
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsWindow, testing::ValuesIn(chart_dialogues));
+
+// The prefix at 150 % (LogPixels 144, as the Display settings set it) on a screen with room for a
+// 1920 × 1440 drawing area and a Linux window of that size beside it (without a compositor a
+// screenshot of a covered window shows what covers it); afterwards at 100 % again, without a
+// display.
+class WindowsWindowAt150Percent : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
+        x_.emplace(XServer::start(4000, 1600));
+        if (!x_->ok()) return;
+        (void)std::system("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1");
+        restart_the_prefix_server(x_->display_name());
+    }
+
+    static void TearDownTestSuite() {
+        if (!x_) return;
+        (void)std::system("wine reg delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f </dev/null >/dev/null 2>&1");
+        restart_the_prefix_server("");
+        x_.reset();
+    }
+
+    void SetUp() override {
+        if (!windows_build_given()) GTEST_SKIP() << windows_build_missing;
+        if (!x_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        ASSERT_TRUE(x_->ok()) << x_->why();
+        folder_ = fs::path(temporary_path("current-folder"));
+        fs::create_directories(folder_);
+    }
+
+    // ampphase.exe in the folder; its window's id.
+    unsigned long start_ampphase(std::optional<RunningProgram>& run) {
+        run.emplace(windows_runner, windows_start("ampphase", {.environment = {{"DISPLAY", x_->display_name()}},
+                                                              .folder = folder_.string()}));
+        EXPECT_TRUE(run->started()) << run->err();
+        const unsigned long window = x_->wait_for_window("ampphase", 15000);
+        EXPECT_NE(window, 0u) << "no window; standard error:\n" << run->err();
+        return window;
+    }
+
+    static std::optional<XServer> x_;
+    fs::path folder_;
+};
+
+std::optional<XServer> WindowsWindowAt150Percent::x_;
+
+// The Linux window made the same size shows the same device pixels, row 580 too (where the two
+// once rounded a boundary apart: 1 584 pixels differed on it).
+TEST_F(WindowsWindowAt150Percent, the_window_is_1920_by_1440_and_shows_the_linux_windows_pixels) {
+    std::optional<RunningProgram> windows;
+    const unsigned long window = start_ampphase(windows);
+    ASSERT_NE(window, 0u);
+    RunningProgram linux_run("ampphase", {.environment = {{"DISPLAY", x_->display_name()}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+    ASSERT_TRUE(linux_run.started()) << linux_run.err();
+    unsigned long linux_window = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::string found;
+            if (run_x_tool(x_->display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found) != 0) return false;
+            std::istringstream ids(found);
+            for (unsigned long id = 0; ids >> id;)
+                if (id != window) linux_window = id;
+            return linux_window != 0;
+        },
+        8000))
+        << "no Linux window";
+    // Moved beside the Windows window first, to the screen's top: a window reaching past the
+    // screen's lower edge is cut at it.
+    std::string output;
+    ASSERT_EQ(run_x_tool(x_->display_name(), {"xdotool", "windowmove", std::to_string(linux_window), "2000", "0"}, output), 0);
+    ASSERT_TRUE(x_->resize(linux_window, 1920, 1440));
+
+    long differing = -1, on_row_580 = -1;
+    Screenshot windows_shot, linux_shot;
+    const bool same = eventually(
+        [&] {
+            windows_shot = x_->screenshot(window);
+            linux_shot = x_->screenshot(linux_window);
+            const Screenshot ours = drawing_area(windows_shot, 1920, 1440);
+            const Screenshot& theirs = linux_shot;
+            if (!ours.ok || !theirs.ok || theirs.width != 1920 || theirs.height != 1440) return false;
+            differing = on_row_580 = 0;
+            for (int y = 0; y < 1440; ++y)
+                for (int x = 0; x < 1920; ++x)
+                    if (ours.at(x, y) != theirs.at(x, y)) {
+                        ++differing;
+                        on_row_580 += y == 580;
+                    }
+            return differing == 0;
+        },
+        8000);
+    EXPECT_TRUE(same) << differing << " pixels differ (" << on_row_580 << " on row 580); the Windows window "
+                      << windows_shot.width << " x " << windows_shot.height << ", the Linux one " << linux_shot.width << " x "
+                      << linux_shot.height;
+
+    ASSERT_TRUE(x_->focus(window) && x_->type_keys("Return"));
+    EXPECT_EQ(windows->wait_for_exit(5000).status, 0) << windows->err();
+    ASSERT_TRUE(x_->focus(linux_window) && x_->type_keys("Return"));
+    EXPECT_EQ(linux_run.wait_for_exit(5000).status, 0);
+}
+
+// A folder nobody can write in (a read-only file system: root, who runs the tests, may write in
+// any folder else): the title says why for a few seconds, then is the program's name again.
+TEST_F(WindowsWindowAt150Percent, ctrl_s_in_a_read_only_folder_says_why_in_the_title_for_a_few_seconds) {
+    if (std::system(("mount -t tmpfs -o ro tmpfs '" + folder_.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a read-only file system here";
+    std::optional<RunningProgram> run;
+    const unsigned long window = start_ampphase(run);
+    if (window != 0) {
+        ASSERT_TRUE(x_->focus(window) && x_->type_keys("ctrl+s"));
+        const std::regex failed("ampphase — cannot write ampphase-\\d{8}-\\d{6}\\.png: Permission denied \\(in " +
+                                std::regex_replace(windows_folder(folder_), std::regex("\\\\"), "\\\\") + "\\)");
+        std::string title;
+        EXPECT_TRUE(eventually([&] { return std::regex_match(title = x_->window_name(window), failed); }, 3000)) << "title: " << title;
+        EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window)) == "ampphase"; }, 7000)) << "title: " << title;
+        EXPECT_TRUE(run->running()) << "the wait did not go on";
+        ASSERT_TRUE(x_->focus(window) && x_->type_keys("Return"));
+        EXPECT_EQ(run->wait_for_exit(5000).status, 0) << run->err();
+    }
+    run.reset();
+    EXPECT_EQ(std::system(("umount '" + folder_.string() + "'").c_str()), 0);
+}
 }  // namespace
