@@ -88,8 +88,10 @@ Area picture_area(int window_width, int window_height) {
 }
 
 // Counts the window pixels that do not show what nearest-neighbour scaling of the canvas
-// gives: for every canvas pixel the window pixel at the centre of its scaled cell, plus every
-// pixel of the bars, which must be black.
+// gives: for every canvas pixel the window pixel at the centre of its scaled cell (so that none
+// is lost), every other pixel of the area the canvas pixel under its centre (so that each canvas
+// pixel is one block, its edges where the rule puts them), and every pixel of the bars, which
+// must be black.
 struct Comparison {
     int mismatches = 0;
     std::string first;  // the first few, described
@@ -116,8 +118,16 @@ Comparison compare(const Screenshot& shot, const PngImage& canvas) {
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
             const bool inside = x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
-            if (!inside && shot.at(x, y) != Rgb{0, 0, 0} && ++result.mismatches <= 5)
-                result.first += "bar pixel " + at(x, y) + " is " + hex(shot.at(x, y)) + "\n";
+            if (!inside) {
+                if (shot.at(x, y) != Rgb{0, 0, 0} && ++result.mismatches <= 5)
+                    result.first += "bar pixel " + at(x, y) + " is " + hex(shot.at(x, y)) + "\n";
+                continue;
+            }
+            const int cx = int((x - area.x + 0.5) * canvas_width / area.width);
+            const int cy = int((y - area.y + 0.5) * canvas_height / area.height);
+            if (shot.at(x, y) != standard_palette[std::size_t(canvas.at(cx, cy) & 15)] && ++result.mismatches <= 5)
+                result.first += "window pixel " + at(x, y) + " is " + hex(shot.at(x, y)) + ", its centre over canvas " +
+                                at(cx, cy) + "\n";
         }
     }
     return result;
@@ -229,8 +239,9 @@ TEST_P(ProgramWindow, shows_the_chart_at_4_by_3_letterboxed_when_resized_and_end
     const Screenshot first = x_->screenshot(window);
     EXPECT_EQ(first.width * 3, first.height * 4) << first.width << " x " << first.height;
 
-    // Scale 1.25 across and 3 down in both; bars left and right, then above and below.
-    for (auto [width, height] : {std::pair{1000, 600}, std::pair{800, 900}}) {
+    // Scale 1.25 across and 3 down in both; bars left and right, then above and below; then a
+    // size just past a whole step, where every block edge is a rounding.
+    for (auto [width, height] : {std::pair{1000, 600}, std::pair{800, 900}, std::pair{1201, 901}}) {
         ASSERT_TRUE(x_->resize(window, width, height));
         EXPECT_TRUE(shows_the_canvas(width, height)) << "resized to " << width << " x " << height;
     }
