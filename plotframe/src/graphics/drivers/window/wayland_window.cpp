@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "graphics/drivers/window/window_notice.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
 #include "graphics/font.hpp"
 #include "platform/shared_library.hpp"
@@ -241,8 +242,10 @@ struct WaylandWindow::Client {
     double pointer_x = 0, pointer_y = 0;
 
     bool enter_pressed = false, close_requested = false, snapshot_asked = false, redraw = false;
+    WindowNotice notice;  // what Ctrl+S did, in the toplevel's title (the program's own bar keeps the name)
 
-    Client(const std::string& window_title, const Canvas& shown) : title(window_title), canvas(shown) {}
+    Client(const std::string& window_title, const Canvas& shown)
+        : title(window_title), canvas(shown), notice(window_title) {}
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     ~Client() {
@@ -626,8 +629,10 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
         }
         if (c.snapshot_asked) {
             c.snapshot_asked = false;
-            save_snapshot_as_seen(c.canvas, c.title);
+            c.notice.show(save_snapshot_as_seen(c.canvas, c.title));
+            request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
         }
+        if (c.notice.ended()) request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
         if (c.redraw) {
             present();
             continue;
@@ -639,6 +644,7 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
             if (left <= 0) return ChartEvent::timeout;
             sleep_ms = int(left);
         }
+        sleep_ms = c.notice.wait_limit(sleep_ms);  // woken once to give the title back
         bool broken = false;
         const WaitResult result = c.sleep(watch, wake_up_source(), sleep_ms, broken);
         if (broken) return ChartEvent::enter;

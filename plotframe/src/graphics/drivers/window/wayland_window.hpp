@@ -11,7 +11,8 @@
 // button on a surface of its own above and around the picture's (a subsurface), so that the
 // picture's pixels stay the chart's; dragging the bar moves the window, its edges resize it.
 // Enter (either) ends the wait, as does the close button or the compositor's close; Ctrl+S
-// saves the chart as seen. Keys are taken by their place on the keyboard (the key codes the
+// saves the chart as seen and says so for a few seconds in the title the compositor draws
+// (window_notice.hpp; the program's own bar keeps the program's name). Keys are taken by their place on the keyboard (the key codes the
 // compositor sends), so Ctrl+S is the key where S is on a US keyboard whatever the layout,
 // a Russian one too; no keymap is read.
 // SDL 2 would make every Wayland window an OpenGL one (the GL driver loaded and started, some
