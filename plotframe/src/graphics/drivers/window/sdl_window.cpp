@@ -87,8 +87,8 @@ bool load_sdl() {
 }
 
 // The display's connection, so that a wait can sleep on its socket until the server has
-// something to say, and the window on it, whose title is set here. The client library, libX11, is the one SDL uses, found among the libraries
-// already loaded, never loaded by us.
+// something to say, and the window on it, whose title is set here. The client library, libX11,
+// is the one SDL uses, found among the libraries already loaded, never loaded by us.
 struct DisplaySocket {
     WaitSource source = WaitSource::none;       // none: not known, the wait sleeps in short slices
     int longest_sleep_ms = event_slice_ms;      // -1: as long as the caller allows
@@ -246,7 +246,8 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     }
     // A 640 × 200 picture needs no GPU: the program draws it into the window's surface, which on
     // X11 is the server's shared-memory image (an OpenGL renderer would first set up OpenGL, with
-    // a software GL LLVM and a pool of threads, and replace the window by one for OpenGL).
+    // a software GL, LLVM and a pool of threads, and replace the window by one for OpenGL). The
+    // hint keeps SDL from making that surface a texture of such a renderer.
     const std::string_view video = sdl.GetCurrentVideoDriver() ? sdl.GetCurrentVideoDriver() : "";
     if (video == "x11") sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
@@ -259,6 +260,7 @@ std::unique_ptr<Window> Window::open(const std::string& title, const Canvas& can
     sdl.SetWindowSize(objects->window, size.width, size.height);
     sdl.SetWindowPosition(objects->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     sdl.ShowWindow(objects->window);
+    if (sdl.GetWindowSurface(objects->window) == nullptr) return nullptr;
 
     std::unique_ptr<Window> result(new Window(title, canvas));
     result->sdl_ = std::move(objects);
