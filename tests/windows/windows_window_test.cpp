@@ -341,9 +341,12 @@ TEST_F(WindowsWindowAt150Percent, the_window_is_1920_by_1440_and_shows_the_linux
                       << windows_shot.width << " x " << windows_shot.height << ", the Linux one " << linux_shot.width << " x "
                       << linux_shot.height;
 
-    ASSERT_TRUE(x_->focus(window) && x_->type_keys("Return"));
+    // Closed as by their close buttons (the keyboard's focus between two windows of two
+    // programs is not the test's point).
+    std::string why;
+    ASSERT_TRUE(x_->close_request(window, why)) << why;
     EXPECT_EQ(windows->wait_for_exit(5000).status, 0) << windows->err();
-    ASSERT_TRUE(x_->focus(linux_window) && x_->type_keys("Return"));
+    ASSERT_TRUE(x_->close_request(linux_window, why)) << why;
     EXPECT_EQ(linux_run.wait_for_exit(5000).status, 0);
 }
 
