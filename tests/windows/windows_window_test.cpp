@@ -247,18 +247,16 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsWindow, testing::ValuesIn(chart_dialogues));
 
-// The prefix at 150 % (LogPixels 144, as the Display settings set it) on a screen with room for a
-// 1920 × 1440 drawing area and a Linux window of that size beside it (without a compositor a
-// screenshot of a covered window shows what covers it); afterwards at 100 % again, without a
-// display.
-class WindowsWindowAt150Percent : public testing::Test {
+// The prefix at a screen scale (LogPixels, as the Display settings set it: 144 for 150 %) on a
+// screen with room for a 1920 × 1440 drawing area and a Linux window of that size beside it
+// (without a compositor a screenshot of a covered window shows what covers it); afterwards at
+// 100 % again, without a display.
+class WindowsWindowScaled : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
         x_.emplace(XServer::start(4000, 1600));
-        if (!x_->ok()) return;
-        (void)std::system("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1");
-        restart_the_prefix_server(x_->display_name());
+        if (x_->ok()) set_scale(144);
     }
 
     static void TearDownTestSuite() {
@@ -266,6 +264,14 @@ protected:
         (void)std::system("wine reg delete 'HKCU\\Control Panel\\Desktop' /v LogPixels /f </dev/null >/dev/null 2>&1");
         restart_the_prefix_server("");
         x_.reset();
+    }
+
+    // The programs started from now on see the screen at log_pixels dots per inch.
+    static void set_scale(int log_pixels) {
+        (void)std::system(("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                           std::to_string(log_pixels) + " /f </dev/null >/dev/null 2>&1")
+                              .c_str());
+        restart_the_prefix_server(x_->display_name());
     }
 
     void SetUp() override {
@@ -290,69 +296,78 @@ protected:
     fs::path folder_;
 };
 
-std::optional<XServer> WindowsWindowAt150Percent::x_;
+std::optional<XServer> WindowsWindowScaled::x_;
 
-// The Linux window made the same size shows the same device pixels, row 580 too (where the two
-// once rounded a boundary apart: 1 584 pixels differed on it).
-TEST_F(WindowsWindowAt150Percent, the_window_is_1920_by_1440_and_shows_the_linux_windows_pixels) {
-    std::optional<RunningProgram> windows;
-    const unsigned long window = start_ampphase(windows);
-    ASSERT_NE(window, 0u);
-    RunningProgram linux_run("ampphase", {.environment = {{"DISPLAY", x_->display_name()}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
-    ASSERT_TRUE(linux_run.started()) << linux_run.err();
-    unsigned long linux_window = 0;
-    ASSERT_TRUE(eventually(
-        [&] {
-            std::string found;
-            if (run_x_tool(x_->display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found) != 0) return false;
-            std::istringstream ids(found);
-            for (unsigned long id = 0; ids >> id;)
-                if (id != window) linux_window = id;
-            return linux_window != 0;
-        },
-        8000))
-        << "no Linux window";
-    // Moved beside the Windows window first, to the screen's top: a window reaching past the
-    // screen's lower edge is cut at it.
-    std::string output;
-    ASSERT_EQ(run_x_tool(x_->display_name(), {"xdotool", "windowmove", std::to_string(linux_window), "2000", "0"}, output), 0);
-    ASSERT_TRUE(x_->resize(linux_window, 1920, 1440));
+// At 150 % and 125 % the window opens 1920 × 1440 and 1600 × 1200, and the Linux window made the
+// same size shows the same device pixels: row 580 at 150 % too, where the two once rounded a
+// boundary apart (1 584 pixels differed on it), and at 125 % every block edge, a rounding.
+TEST_F(WindowsWindowScaled, the_window_has_the_linux_windows_pixels_at_150_and_125_percent) {
+    struct Scale {
+        int log_pixels, width, height;
+    };
+    for (const Scale scale : {Scale{144, 1920, 1440}, Scale{120, 1600, 1200}}) {
+        SCOPED_TRACE("LogPixels " + std::to_string(scale.log_pixels));
+        if (scale.log_pixels != 144) set_scale(scale.log_pixels);
+        std::optional<RunningProgram> windows;
+        const unsigned long window = start_ampphase(windows);
+        ASSERT_NE(window, 0u);
+        RunningProgram linux_run("ampphase", {.environment = {{"DISPLAY", x_->display_name()}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+        ASSERT_TRUE(linux_run.started()) << linux_run.err();
+        unsigned long linux_window = 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::string found;
+                if (run_x_tool(x_->display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found) != 0)
+                    return false;
+                std::istringstream ids(found);
+                for (unsigned long id = 0; ids >> id;)
+                    if (id != window) linux_window = id;
+                return linux_window != 0;
+            },
+            8000))
+            << "no Linux window";
+        // Moved beside the Windows window first, to the screen's top: a window reaching past the
+        // screen's lower edge is cut at it.
+        std::string output;
+        ASSERT_EQ(run_x_tool(x_->display_name(), {"xdotool", "windowmove", std::to_string(linux_window), "2000", "0"}, output), 0);
+        ASSERT_TRUE(x_->resize(linux_window, scale.width, scale.height));
 
-    long differing = -1, on_row_580 = -1;
-    Screenshot windows_shot, linux_shot;
-    const bool same = eventually(
-        [&] {
-            windows_shot = x_->screenshot(window);
-            linux_shot = x_->screenshot(linux_window);
-            const Screenshot ours = drawing_area(windows_shot, 1920, 1440);
-            const Screenshot& theirs = linux_shot;
-            if (!ours.ok || !theirs.ok || theirs.width != 1920 || theirs.height != 1440) return false;
-            differing = on_row_580 = 0;
-            for (int y = 0; y < 1440; ++y)
-                for (int x = 0; x < 1920; ++x)
-                    if (ours.at(x, y) != theirs.at(x, y)) {
-                        ++differing;
-                        on_row_580 += y == 580;
-                    }
-            return differing == 0;
-        },
-        8000);
-    EXPECT_TRUE(same) << differing << " pixels differ (" << on_row_580 << " on row 580); the Windows window "
-                      << windows_shot.width << " x " << windows_shot.height << ", the Linux one " << linux_shot.width << " x "
-                      << linux_shot.height;
+        long differing = -1, on_row_580 = -1;
+        Screenshot windows_shot, linux_shot;
+        const bool same = eventually(
+            [&] {
+                windows_shot = x_->screenshot(window);
+                linux_shot = x_->screenshot(linux_window);
+                const Screenshot ours = drawing_area(windows_shot, scale.width, scale.height);
+                if (!ours.ok || !linux_shot.ok || linux_shot.width != scale.width || linux_shot.height != scale.height) return false;
+                differing = on_row_580 = 0;
+                for (int y = 0; y < scale.height; ++y)
+                    for (int x = 0; x < scale.width; ++x)
+                        if (ours.at(x, y) != linux_shot.at(x, y)) {
+                            ++differing;
+                            on_row_580 += y == 580;
+                        }
+                return differing == 0;
+            },
+            8000);
+        EXPECT_TRUE(same) << differing << " pixels differ (" << on_row_580 << " on row 580); the Windows window "
+                          << windows_shot.width << " x " << windows_shot.height << ", the Linux one " << linux_shot.width
+                          << " x " << linux_shot.height;
 
-    // Closed as by their close buttons (the keyboard's focus between two windows of two
-    // programs is not the test's point).
-    std::string why;
-    ASSERT_TRUE(x_->close_request(window, why)) << why;
-    EXPECT_EQ(windows->wait_for_exit(5000).status, 0) << windows->err();
-    ASSERT_TRUE(x_->close_request(linux_window, why)) << why;
-    EXPECT_EQ(linux_run.wait_for_exit(5000).status, 0);
+        // Closed as by their close buttons (the keyboard's focus between two windows of two
+        // programs is not the test's point).
+        std::string why;
+        ASSERT_TRUE(x_->close_request(window, why)) << why;
+        EXPECT_EQ(windows->wait_for_exit(5000).status, 0) << windows->err();
+        ASSERT_TRUE(x_->close_request(linux_window, why)) << why;
+        EXPECT_EQ(linux_run.wait_for_exit(5000).status, 0);
+    }
 }
 
 // A folder nobody can write in (a read-only file system: root, who runs the tests, may write in
-// any folder else): the title says why for a few seconds, then is the program's name again.
-TEST_F(WindowsWindowAt150Percent, ctrl_s_in_a_read_only_folder_says_why_in_the_title_for_a_few_seconds) {
+// any folder else): the title says why for a few seconds, then is the program's name again. (The
+// screen's scale changes nothing here; the test shares the scaled screen's prefix.)
+TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_for_a_few_seconds) {
     if (std::system(("mount -t tmpfs -o ro tmpfs '" + folder_.string() + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "cannot mount a read-only file system here";
     std::optional<RunningProgram> run;
