@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Ctrl+S where the chart cannot be saved ------------------------------------------------
 
 // A folder the user cannot write in (the tests run as root, who can write anywhere: the program
-// runs as nobody, in nobody's own folder made read-only). The window says why in its title for
+// runs as nobody, in nobody's own folder made read-only), named in Russian. The window says why in its title for
 // a few seconds, then has its own title back; after that the wait sleeps again.
 TEST(SaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_title_for_a_few_seconds_then_sleeps) {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})
@@ -524,7 +524,8 @@ TEST(SaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_title_for_a_few_s
     if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
     for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
         if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) GTEST_SKIP() << p << " is closed to other users";
-    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "read-only";
+    // A Cyrillic name with a space: the title is UTF-8 whatever the C library's locale.
+    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "только чтение";
     fs::remove_all(folder);
     fs::create_directory(folder);
     ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);

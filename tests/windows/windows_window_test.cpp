@@ -368,6 +368,8 @@ TEST_F(WindowsWindowScaled, the_window_has_the_linux_windows_pixels_at_150_and_1
 // any folder else): the title says why for a few seconds, then is the program's name again. (The
 // screen's scale changes nothing here; the test shares the scaled screen's prefix.)
 TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_for_a_few_seconds) {
+    folder_ /= "только чтение";  // the title in UTF-8, as the folder's name comes from the system in UTF-16
+    fs::create_directories(folder_);
     if (std::system(("mount -t tmpfs -o ro tmpfs '" + folder_.string() + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "cannot mount a read-only file system here";
     std::optional<RunningProgram> run;
