@@ -106,11 +106,15 @@ void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width,
 std::string save_snapshot_as_seen(const Canvas& canvas, const std::string& title) {
     const SavedSnapshot saved = save_snapshot(canvas, title, keep_in_current_folder);
     write_standard_error(saved.message + "\n");
+    return with_current_folder(saved.saved, saved.message);
+}
+
+std::string with_current_folder(bool saved, const std::string& message) {
     // The folder as the user would look for it (a window started from a launcher or a file
     // manager has no terminal that shows where it runs).
     std::error_code error;
     const std::u8string folder = std::filesystem::current_path(error).u8string();
-    if (error) return saved.message;
+    if (error) return message;
     const std::string where(folder.begin(), folder.end());
-    return saved.saved ? saved.message + " in " + where : saved.message + " (in " + where + ")";
+    return saved ? message + " in " + where : message + " (in " + where + ")";
 }

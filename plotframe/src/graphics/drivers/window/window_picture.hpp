@@ -68,3 +68,7 @@ void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width,
 // folder's full name ("Chart saved to freqchar-….png (1280 × 960) in /home/ann", "cannot write
 // freqchar-….png: Permission denied (in /home/ann)").
 std::string save_snapshot_as_seen(const Canvas& canvas, const std::string& title);
+
+// What the window says of a file written in the current folder, or not written: the message of
+// standard error with the folder's full name, as above (for any key that saves a file).
+std::string with_current_folder(bool saved, const std::string& message);
