@@ -365,7 +365,8 @@ TEST_F(WindowsWindowScaled, the_window_has_the_linux_windows_pixels_at_150_and_1
 }
 
 // A folder nobody can write in (a read-only file system: root, who runs the tests, may write in
-// any folder else): the title says why for a few seconds, then is the program's name again. (The
+// any folder else): the title says why for a few seconds, then is the program's name again, and
+// the wait sleeps as before. (The
 // screen's scale changes nothing here; the test shares the scaled screen's prefix.)
 TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_for_a_few_seconds) {
     folder_ /= "только чтение";  // the title in UTF-8, as the folder's name comes from the system in UTF-16
@@ -382,6 +383,11 @@ TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_f
         EXPECT_TRUE(eventually([&] { return std::regex_match(title = x_->window_name(window), failed); }, 3000)) << "title: " << title;
         EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window)) == "ampphase"; }, 7000)) << "title: " << title;
         EXPECT_TRUE(run->running()) << "the wait did not go on";
+        // The notice's end was the one timed wake-up: the wait sleeps again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long before = context_switches(run->pid());
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_LE(context_switches(run->pid()) - before, 1) << "context switches in 3 s after the notice";
         ASSERT_TRUE(x_->focus(window) && x_->type_keys("Return"));
         EXPECT_EQ(run->wait_for_exit(5000).status, 0) << run->err();
     }
