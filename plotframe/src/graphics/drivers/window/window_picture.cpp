@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "graphics/chart_view.hpp"
@@ -61,7 +62,7 @@ int desktop_scale(const char* x_resources, const char* gdk_scale, const char* qt
 WindowSize initial_window_size(int desktop_width, int desktop_height, int scale) {
     // Steps of 320 × 240 (n steps: 320 n × 240 n) up to the view times the scale, nine tenths of
     // the desktop at most.
-    const long steps = std::min({4L * std::max(scale, 1), 9L * desktop_width / 3200, 9L * desktop_height / 2400});
+    const long steps = std::min({long(view_width / 320) * std::max(scale, 1), 9L * desktop_width / 3200, 9L * desktop_height / 2400});
     if (steps < 2) return {640, 480};
     return {int(320 * steps), int(240 * steps)};
 }

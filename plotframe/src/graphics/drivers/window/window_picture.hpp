@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "base/palette.hpp"
 #include "graphics/canvas.hpp"
