@@ -1,9 +1,10 @@
 // The four programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
-// 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
-// status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder; the
-// program draws the window in its one thread; the waiting chart sleeps, yet Enter and signals
-// end it at once. A display without a server is no display.
+// 4:3 and letterboxed when resized, at the desktop's scale on a large screen; Enter and the
+// close request end the wait for Enter with status 0; Ctrl+S saves the chart as seen (the
+// 1280 × 960 view) in the current folder and says so, or why not, in the title; the program
+// draws the window in its one thread; the waiting chart sleeps, yet Enter and signals end it at
+// once. A display without a server is no display.
 #include <algorithm>
 #include <array>
 #include <chrono>
