@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +205,30 @@ TEST_F(WindowsBuild, the_key_that_ends_the_report_takes_at_most_one_byte_of_a_pi
     ASSERT_TRUE(end.ended) << "a key must end the wait";
     EXPECT_EQ(end.status, 0) << run.err();
     EXPECT_EQ(run.unread_input(), "l");
+}
+
+// A pipe cannot be waited on, so its thread reads for the wait; while a chart waits for Enter,
+// that read takes what the pipe holds in one call, so a long line piped then is read as fast as
+// on Linux (a few milliseconds), not a byte per trip to the thread (over 30 s for this line).
+TEST_F(WindowsBuild, a_long_line_piped_while_the_chart_waits_is_read_within_a_second) {
+    const std::string line = std::string(120 * 1024, 'x') + "\n";  // Enter at its end closes the chart
+    for (const char* driver : {"text", "sixel", "kitty"}) {
+        SCOPED_TRACE(driver);
+        const Environment environment = {{"PLOTFRAME_DRIVER", driver}};
+        RunningProgram run(windows_runner, windows_start("ampphase", {.environment = environment}));
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.wait_for_output(10000)) << "no chart shown";
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(run.write_input(line, 60000));
+        const ProgramEnd end = run.wait_for_exit(60000);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(end.ended);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+        run.read_to_end(5000);
+        const RunResult linux = run_linux("ampphase", line, {.environment = environment});
+        EXPECT_EQ(end.status, linux.status);
+        EXPECT_TRUE(run.out() == linux.out) << "the chart's output differs from Linux's";
+    }
 }
 
 // Ctrl-C comes to a console program as a control event (wine turns SIGINT into one): "^C",

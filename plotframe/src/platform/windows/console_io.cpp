@@ -276,6 +276,8 @@ long read_input(char* buffer, std::size_t size) {
     return take_standard_input(buffer, size);
 }
 
+void read_ahead_while_waiting(bool on) { read_ahead_in_waits(on); }
+
 bool write_standard_output(std::string_view bytes) {
     if (standard_output().write(bytes)) return true;
     note_lost_output(errno, write_standard_error);
