@@ -75,6 +75,12 @@ void enter_key_test_mode();
 bool enter_answer_mode();
 void leave_key_mode();
 void restore_terminal();                // async-signal-safe
+// A console window made for this program alone (a double-click in Explorer) closes the moment the
+// program ends, its last lines unread: there, the notice is written on a line of its own and the
+// program waits for a key (or a signal). Elsewhere (a console a shell shares, a terminal, a
+// console without a window of its own on the screen, redirected standard input or output)
+// nothing happens.
+void hold_closing_console(std::string_view notice);
 // Job control, async-signal-safe, for the program in the foreground of its terminal: the
 // settings found at start, before the program stops; the mode entered last, once it goes on.
 void give_terminal_back();
