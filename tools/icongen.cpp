@@ -1,21 +1,25 @@
 // icongen — writes the programs' icon: a step response on its axes, drawn as 16 × 16 pixels of
 // the 16 standard colours (palette.hpp) and enlarged pixel by pixel, as the charts are.
 //
-// Usage:  icongen <out.ico>
+// Usage:  icongen <out.ico> [<favicon.png>]
 // The .ico holds the picture at 16, 32, 48 and 256 pixels, each a 4-bit image whose colour table
 // is the palette (colour number = pixel value), fully opaque: the icon of every program of the
-// Windows build (its resource script names it). The same sizes and colours on every run: the
-// output depends on nothing but this file and palette.hpp.
+// Windows build (its resource script names it). The PNG is the same picture at 32 pixels, 4 bits
+// indexed by the palette, its data stored uncompressed: the web page's favicon (web/page/
+// index.html holds it as a data URL, which a test compares with this). The same bytes on every
+// run: the output depends on nothing but this file and palette.hpp.
 // Errors: an output that cannot be written is a message on stderr and exit status 1.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/palette.hpp"
+#include "graphics/deflate.hpp"
 
 namespace {
 constexpr int side = 16;  // the picture's own pixels
@@ -108,6 +112,54 @@ std::string icon_file(const Picture& p) {
     return out;
 }
 
+void put32_big_endian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift & 0xFF);
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void put_chunk(std::string& png, const char* type, const std::string& data) {
+    put32_big_endian(png, std::uint32_t(data.size()));
+    const std::string typed = std::string(type) + data;
+    png += typed;
+    put32_big_endian(png, crc32(typed));
+}
+
+// The picture at 32 pixels as a PNG: 4-bit indexed, the palette as PLTE, the scanlines (each
+// after its filter byte, 0) in stored deflate blocks (the page's own deflate_stored.cpp), which
+// no version of a compression library can change.
+std::string favicon_png(const Picture& p) {
+    constexpr int size = 32, scale = size / side;
+    std::string scanlines;
+    for (int y = 0; y < size; ++y) {
+        scanlines += '\0';
+        for (int x = 0; x < size; x += 2)
+            scanlines += char(p[std::size_t(y / scale)][std::size_t(x / scale)] << 4 | p[std::size_t(y / scale)][std::size_t((x + 1) / scale)]);
+    }
+    std::string zlib;
+    append_deflated(zlib, std::span(reinterpret_cast<const std::uint8_t*>(scanlines.data()), scanlines.size()),
+                    Compression::fastest);
+    std::string header;
+    put32_big_endian(header, size);
+    put32_big_endian(header, size);
+    header += std::string("\x04\x03\x00\x00\x00", 5);  // 4 bits, indexed; deflate, filters, no interlace
+    std::string plte;
+    for (const Rgb& colour : palette) plte += {char(colour.r), char(colour.g), char(colour.b)};
+    std::string png = "\x89PNG\r\n\x1a\n";
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "PLTE", plte);
+    put_chunk(png, "IDAT", zlib);
+    put_chunk(png, "IEND", "");
+    return png;
+}
+
 bool write_file(const char* path, const std::string& bytes) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
@@ -117,12 +169,17 @@ bool write_file(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: icongen <out.ico>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: icongen <out.ico> [<favicon.png>]\n");
         return 1;
     }
-    if (!write_file(argv[1], icon_file(picture()))) {
+    const Picture p = picture();
+    if (!write_file(argv[1], icon_file(p))) {
         std::fprintf(stderr, "icongen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    if (argc == 3 && !write_file(argv[2], favicon_png(p))) {
+        std::fprintf(stderr, "icongen: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;
