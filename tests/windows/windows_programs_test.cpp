@@ -314,13 +314,19 @@ protected:
     }
 };
 
-// Every program of the list, the two READMEs, the example charts and the licences, in one folder.
+// Every program of the list, the two READMEs (the full one with its pages), the example charts
+// and the licences, in one folder.
 TEST_F(WindowsZip, holds_every_listed_program_the_readmes_the_example_charts_and_the_licences) {
     const std::string folder = std::string(PACKAGE_NAME "-") + PACKAGE_VERSION + "/";
     std::set<std::string> expected = {folder + "README.txt", folder + "README.md", folder + "docs/freqchar-example.png",
                                       folder + "docs/freqchar-example-view.png"};
     for (const char* licence : licence_files) expected.insert(folder + licence);
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) expected.insert(folder + program.name + ".exe");
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    ASSERT_FALSE(pages.empty()) << "the README has no pages in docs/";
+    for (const fs::path& page : pages) expected.insert(folder + "docs/" + page.filename().string());
     std::string listing;
     ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(std::getenv("PLOTFRAME_WINDOWS_ZIP")) + "'", listing));
     std::set<std::string> held;
@@ -328,6 +334,8 @@ TEST_F(WindowsZip, holds_every_listed_program_the_readmes_the_example_charts_and
     for (std::string name; std::getline(names, name);) held.insert(name);
     EXPECT_EQ(held, expected);
     EXPECT_TRUE(zipped("README.md") == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.md is not the full README";
+    for (const fs::path& page : pages)
+        EXPECT_TRUE(zipped("docs/" + page.filename().string()) == file_text(page)) << page.filename() << " is not the README's page";
     EXPECT_TRUE(zipped("mikhailov.exe") == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
 }
 
