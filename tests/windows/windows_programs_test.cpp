@@ -404,16 +404,16 @@ std::string utf16(const std::string& utf8) {
     return out;
 }
 
-// Explorer's Properties and the taskbar read the resources: each program carries its manifest
-// with UTF-8 as its code page, a version resource (the project's name and version, the
+// Explorer's Properties and the taskbar read the resources: each program of the zip carries its
+// manifest with UTF-8 as its code page, a version resource (the project's name and version, the
 // program's purpose as its description, the version's numbers), and the one icon: 16, 32, 48
 // and 256 pixels in 4 bits whose colour table is the charts' palette.
-TEST_F(WindowsBuild, each_program_carries_its_manifest_version_and_the_palette_icon) {
+TEST_F(WindowsZip, each_program_carries_its_manifest_version_and_the_palette_icon) {
     constexpr std::uint32_t rt_icon = 3, rt_group_icon = 14, rt_version = 16, rt_manifest = 24;
     std::string first_icon;
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
         SCOPED_TRACE(program.name);
-        const PeResources resources = read_pe_resources(file_text(windows_executable(program.name)));
+        const PeResources resources = read_pe_resources(zipped(program.name + ".exe"));
         ASSERT_TRUE(resources.ok) << resources.why;
 
         const std::string* manifest = resources.find(rt_manifest, 1);
