@@ -1,6 +1,7 @@
 // exit_path_test.cpp — every way out of a program runs the registered steps once, in the
-// documented order, and ends with the right status or signal. Each case ends a process of its
-// own (a death test's child), where it first clears the steps it may have inherited.
+// documented order (but the console's hold after a signal or Ctrl-C), and ends with the right
+// status or signal. Each case ends a process of its own (a death test's child), where it first
+// clears the steps it may have inherited.
 #include "process/exit_path.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include "process/signals.hpp"
 
 namespace {
 
@@ -67,6 +70,16 @@ TEST(ExitPath, an_ending_signal_runs_them_but_the_hold_and_then_ends_the_program
             exit_on_signal(SIGTERM);
         },
         testing::KilledBySignal(SIGTERM), "^flush chart flush text-screen lost-output terminal signal $");
+}
+
+// Ctrl-C, the other end the user asks for, is not held either.
+TEST(ExitPath, ctrl_c_runs_them_but_the_hold_and_ends_with_255) {
+    EXPECT_EXIT(
+        {
+            register_every_step();
+            end_on_interrupt();
+        },
+        testing::ExitedWithCode(255), "^flush chart flush text-screen lost-output terminal signal $");
 }
 
 TEST(ExitPath, a_step_taken_back_is_not_run) {
