@@ -5,14 +5,15 @@
 //
 // Usage:  explorer_start.exe new|shared PROGRAM.exe KEYS
 // KEYS are typed into the console as key presses once it is there (\n as Enter). A program on a
-// console of its own that still runs 1.5 s later is reported "quiet" with its screen, and Space
-// is pressed; its end is reported "ended STATUS" (with the screen of a shared console, which
+// console of its own that still runs a second later and has used no processor time for 600 ms
+// is reported "quiet" with its screen, and Space is pressed; its end is reported "ended STATUS" (with the screen of a shared console, which
 // stays). Standard output (the launcher's own, a pipe to the test) gets, for each:
 //     quiet | ended STATUS
 //     <the screen's lines up to the cursor, without trailing blanks>
 //     --
-// Errors: "failed: <what>" and status 1 when the program or its console could not be reached, or
-// a program on a shared console did not end within 15 s; "timeout" when Space did not end it.
+// Errors: "failed: <what>" and status 1 when the program or its console could not be reached, a
+// program on a shared console did not end within 15 s, or one on its own neither ended nor went
+// quiet within 20 s; "timeout" when Space did not end it.
 #include <windows.h>
 
 #include <cstdio>
@@ -119,8 +120,9 @@ int wmain(int argc, wchar_t** argv) {
         if (WaitForSingleObject(process.hProcess, wait_ms) != WAIT_OBJECT_0) return false;
         DWORD status = 0;
         GetExitCodeProcess(process.hProcess, &status);
-        // A console of the program's own is gone with it.
-        report(L"ended " + std::to_wstring(status) + L"\n" + (new_console ? L"" : screen_text(output)) + L"--\n");
+        std::wstring told = L"ended " + std::to_wstring(status) + L"\n";
+        if (!new_console) told += screen_text(output);  // a console of the program's own is gone with it
+        report(told + L"--\n");
         return true;
     };
 
@@ -129,9 +131,26 @@ int wmain(int argc, wchar_t** argv) {
         for (wchar_t character : keys) press(input, character);
         detach();
     }
-    // The programs take well under a second for their work: one that runs on waits.
-    if (ended(new_console ? 1500 : 15000)) return 0;
-    if (!new_console) fail(L"the program did not end");
+    if (!new_console) {
+        if (ended(15000)) return 0;
+        fail(L"the program did not end");
+    }
+    // The programs take well under a second for their work: one that runs on for a second and
+    // has used no processor time for the last 600 ms waits.
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG busy_at = start, last_time = ~0ull;
+    for (;;) {
+        if (ended(100)) return 0;
+        FILETIME created, exited, kernel, user;
+        if (!GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user)) fail(L"no processor times");
+        const auto ticks = [](FILETIME time) { return ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime; };
+        const ULONGLONG used = ticks(kernel) + ticks(user);
+        const ULONGLONG now = GetTickCount64();
+        if (used != last_time) busy_at = now;
+        last_time = used;
+        if (now - start >= 1000 && now - busy_at >= 600) break;
+        if (now - start > 20000) fail(L"the program neither ended nor went quiet");
+    }
     attach();
     report(L"quiet\n" + screen_text(output) + L"--\n");
     press(input, L' ');
