@@ -1,0 +1,67 @@
+// chart_table.cpp — the table's rows in one flat array, and its text written in one pass.
+#include "graphics/chart_table.hpp"
+
+#include <charconv>
+#include <new>
+
+void ChartTable::name_columns(std::initializer_list<std::string_view> names) {
+    columns_.assign(names.begin(), names.end());
+    values_.clear();
+    incomplete_ = false;
+}
+
+// A row is the program's point, taken while it draws: memory that runs out here must not end
+// the program, so the table is marked incomplete and whoever writes it says it was lost.
+void ChartTable::add_row(std::initializer_list<double> values) {
+    if (values.size() != columns_.size() || incomplete_) return;
+    try {
+        values_.insert(values_.end(), values.begin(), values.end());
+    } catch (const std::bad_alloc&) {
+        incomplete_ = true;
+    }
+}
+
+std::span<const double> ChartTable::row(std::size_t n) const {
+    return std::span<const double>(values_).subspan(n * columns_.size(), columns_.size());
+}
+
+namespace {
+// A name as a CSV field: quoted, its quotes doubled, where it holds what would split it.
+void append_name(std::string& text, std::string_view name, TableText form) {
+    if (form == TableText::csv && name.find_first_of(",\"\r\n") != std::string_view::npos) {
+        text += '"';
+        for (char c : name) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    } else {
+        text += name;
+    }
+}
+}  // namespace
+
+std::string table_text(const ChartTable& table, TableText form) {
+    if (table.incomplete()) throw std::bad_alloc();
+    const char separator = form == TableText::csv ? ',' : '\t';
+    const std::string_view line_end = form == TableText::csv ? "\r\n" : "\n";
+    const std::size_t columns = table.columns().size();
+    std::string text;
+    // The shortest form of a double has at most 24 characters ("-2.2250738585072014e-308").
+    text.reserve(64 * columns + table.rows() * columns * 25);
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c > 0) text += separator;
+        append_name(text, table.columns()[c], form);
+    }
+    text += line_end;
+    char number[32];
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        const std::span<const double> values = table.row(r);
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (c > 0) text += separator;
+            text.append(number, std::to_chars(number, number + sizeof number, values[c]).ptr);
+        }
+        text += line_end;
+    }
+    return text;
+}
