@@ -1,8 +1,9 @@
 // chart_table.cpp — the table's rows in one flat array, and its text written in one pass.
 #include "graphics/chart_table.hpp"
 
-#include <charconv>
 #include <new>
+
+#include "graphics/shortest_number.hpp"
 
 void ChartTable::name_columns(std::initializer_list<std::string_view> names) {
     columns_.assign(names.begin(), names.end());
@@ -54,12 +55,12 @@ std::string table_text(const ChartTable& table, TableText form) {
         append_name(text, table.columns()[c], form);
     }
     text += line_end;
-    char number[32];
+    char number[shortest_number_size];
     for (std::size_t r = 0; r < table.rows(); ++r) {
         const std::span<const double> values = table.row(r);
         for (std::size_t c = 0; c < columns; ++c) {
             if (c > 0) text += separator;
-            text.append(number, std::to_chars(number, number + sizeof number, values[c]).ptr);
+            text.append(number, write_shortest(number, values[c]));
         }
         text += line_end;
     }

@@ -5,7 +5,8 @@
 //         table.name_columns({"w", "P", "Q"});
 //         table.add_row({0, 1, 0});                                  // one row per point, in order
 //         std::string csv = table_text(table, TableText::csv);      // a file's bytes
-// Numbers are written in the shortest form that reads back as the same double (std::to_chars):
+// Numbers are written in the shortest form that reads back as the same double (std::to_chars,
+// shortest_number.hpp):
 // a '.' decimal point whatever the locale, an exponent where that is shorter ("1e-05"). The CSV
 // form is RFC 4180: a header row of the names, then the rows, each line ended by CR LF, a name
 // quoted where it holds a comma, a quote or a line end; one table, no comments, so that a
