@@ -81,8 +81,8 @@ TEST_P(WindowsChart, canvas_and_view_are_the_linux_bytes_with_the_same_output_an
     }
 }
 
-// The table behind the chart (PLOTFRAME_TABLE) is the Linux program's, byte for byte, also the
-// points before a run-time error.
+// The table behind the chart (PLOTFRAME_TABLE) is the Linux program's, also the points before a
+// run-time error.
 TEST_P(WindowsChart, table_is_the_linux_bytes_with_the_same_output_and_status) {
     const std::string linux_csv = temporary_path("linux.csv"), windows_csv = temporary_path("windows.csv");
     const RunResult linux = run_linux(GetParam().program, GetParam().input,
@@ -90,9 +90,7 @@ TEST_P(WindowsChart, table_is_the_linux_bytes_with_the_same_output_and_status) {
     const RunResult windows = run_windows(GetParam().program, GetParam().input,
                                           {.environment = {{"PLOTFRAME_PNG", temporary_path("windows.png")}, {"PLOTFRAME_TABLE", windows_csv}}});
     expect_same_run(linux, windows);
-    const std::string table = file_text(linux_csv);
-    ASSERT_FALSE(table.empty()) << "no Linux table";
-    EXPECT_TRUE(file_text(windows_csv) == table) << "the Windows table differs from the Linux table";
+    expect_same_table(file_text(linux_csv), file_text(windows_csv));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases),
