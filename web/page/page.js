@@ -689,7 +689,7 @@
   // table" (tab-separated text, which any spreadsheet takes in any locale) and the table itself in
   // a closed disclosure under the chart, which the chart names as its details, for a screen
   // reader. The table is made only while the disclosure is open, after the chart is on the
-  // screen, and again whenever the chart's numbers change (explore's runs).
+  // screen, and again whenever the chart's numbers change (explore's runs), once they pause.
 
   const saveTableButton = document.getElementById('save-table');
   const copyTableButton = document.getElementById('copy-table');
@@ -697,7 +697,8 @@
   const numbersTable = document.getElementById('chart-table');
   const numbersCaption = document.getElementById('chart-table-caption');
   let shownTable = null;  // the tab-separated text the table shows
-  let tableSoon = false;
+  let tableSoon = null;      // the timer that makes the table once the charts pause
+  const tablePauseMs = 100;
 
   // The run's table, tab-separated, from its module; null before a chart.
   function chartTable() {
@@ -735,14 +736,13 @@
     numbersTable.replaceChildren(numbersCaption, head, body);
   }
 
-  // After the chart is painted, so that the table never delays it.
+  // After the chart is painted, so that the table never delays it, and once the charts pause
+  // (a slider dragged in explore brings one after another): making the table costs more than
+  // a chart.
   function showTableSoon() {
-    if (!numbers.open || tableSoon) return;
-    tableSoon = true;
-    requestAnimationFrame(() => setTimeout(() => {
-      tableSoon = false;
-      showTable();
-    }, 0));
+    if (!numbers.open) return;
+    clearTimeout(tableSoon);
+    tableSoon = setTimeout(showTable, tablePauseMs);
   }
 
   function offerTable(offered) {
