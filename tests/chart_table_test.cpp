@@ -150,11 +150,11 @@ const TableCase table_cases[] = {
      hodograph_rows(0.001, 0.01, 0.2, 1), 130},
 };
 
-class ChartTable : public testing::TestWithParam<TableCase> {};
+class ProgramTable : public testing::TestWithParam<TableCase> {};
 
 // The table holds every point computed, in order, and nothing else; the run is otherwise the
 // same as one without a table: its output, its status and its chart.
-TEST_P(ChartTable, holds_every_point_as_computed_and_changes_nothing_else) {
+TEST_P(ProgramTable, holds_every_point_as_computed_and_changes_nothing_else) {
     const TableCase& c = GetParam();
     ASSERT_EQ(c.rows.size(), c.count) << "the formulas here disagree with the stated count";
     const std::string png = temporary_path("chart.png"), plain_png = temporary_path("plain.png");
@@ -171,7 +171,7 @@ TEST_P(ChartTable, holds_every_point_as_computed_and_changes_nothing_else) {
     EXPECT_EQ(count_of(table, "\r\n"), c.count + 1) << "a header and a line per point";
 }
 
-INSTANTIATE_TEST_SUITE_P(, ChartTable, testing::ValuesIn(table_cases),
+INSTANTIATE_TEST_SUITE_P(, ProgramTable, testing::ValuesIn(table_cases),
                          [](const testing::TestParamInfo<TableCase>& row) { return std::string(row.param.name); });
 
 // Runs that show no chart write no table: a refused number, mikhailov's verdict declined, no way
