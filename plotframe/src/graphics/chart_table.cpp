@@ -1,6 +1,8 @@
 // chart_table.cpp — the table's rows in one flat array, and its text written in one pass.
 #include "graphics/chart_table.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "graphics/shortest_number.hpp"
@@ -48,21 +50,23 @@ std::string table_text(const ChartTable& table, TableText form) {
     const std::string_view line_end = form == TableText::csv ? "\r\n" : "\n";
     const std::size_t columns = table.columns().size();
     std::string text;
-    // The shortest form of a double has at most 24 characters ("-2.2250738585072014e-308").
-    text.reserve(64 * columns + table.rows() * columns * 25);
     for (std::size_t c = 0; c < columns; ++c) {
         if (c > 0) text += separator;
         append_name(text, table.columns()[c], form);
     }
     text += line_end;
-    char number[shortest_number_size];
+    // The rows are written into room for the longest numbers, left as it is until written.
+    const std::size_t row_room = columns * (shortest_number_size + 1) + line_end.size();
+    const std::unique_ptr<char[]> rows(new char[table.rows() * row_room]);
+    char* out = rows.get();
     for (std::size_t r = 0; r < table.rows(); ++r) {
         const std::span<const double> values = table.row(r);
         for (std::size_t c = 0; c < columns; ++c) {
-            if (c > 0) text += separator;
-            text.append(number, write_shortest(number, values[c]));
+            if (c > 0) *out++ = separator;
+            out = write_shortest(out, values[c]);
         }
-        text += line_end;
+        out = std::copy(line_end.begin(), line_end.end(), out);
     }
+    text.append(rows.get(), out);
     return text;
 }

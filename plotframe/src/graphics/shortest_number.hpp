@@ -5,10 +5,9 @@
 // "9.600000000000001e-06", "123456789".
 //
 // Usage:  char text[shortest_number_size];  std::string_view s(text, write_shortest(text, x) - text);
-// Each build has its writer: shortest_number.cpp beside this header is std::to_chars itself;
-// the browser build's C++ library has none for doubles, and web/src/graphics/shortest_number_printf.cpp
-// finds the digits through printf's correctly rounded conversions instead.
-// Errors: none. Limits: finite values (a Real never holds another).
+// One writer for every build, the same bytes on each (the browser build's C++ library has no
+// to_chars for doubles), some 150 instructions a number against libstdc++'s 530.
+// Errors: none. Limits: finite values (a Real never holds another). Pure: no I/O, no locale.
 #pragma once
 
 #include <cstddef>
