@@ -42,13 +42,12 @@ struct Big {
         return 0;
     }
     constexpr bool zero() const { return bits() == 0; }
-    constexpr std::uint64_t bits_at(int from) const {  // 64 bits from bit `from` up (from may be negative)
-        std::uint64_t result = 0;
-        for (int b = 63; b >= 0; --b) {
-            const int at = from + b;
-            const bool set = at >= 0 && at < int(limb.size()) * 32 && (limb[std::size_t(at / 32)] >> (at % 32) & 1);
-            result = result << 1 | std::uint64_t(set);
-        }
+    constexpr std::uint64_t limb_at(int i) const { return i >= 0 && i < int(limb.size()) ? limb[std::size_t(i)] : 0; }
+    constexpr std::uint64_t bits_at(int from) const {  // the 64 bits from bit `from` up (from may be negative)
+        const int first = from >= 0 ? from / 32 : -((31 - from) / 32);
+        const int offset = from - first * 32;  // 0 to 31
+        std::uint64_t result = limb_at(first) >> offset | limb_at(first + 1) << (32 - offset);
+        if (offset > 0) result |= limb_at(first + 2) << (64 - offset);
         return result;
     }
 };
@@ -64,7 +63,7 @@ constexpr int first_power = -292, last_power = 324;
 constexpr std::array<Power, last_power - first_power + 1> powers = [] {
     std::array<Power, last_power - first_power + 1> table{};
     auto leading = [](const Big& x) {
-        const int shift = x.bits() - 128;
+        const int shift = x.bits() - 128;  // negative for the powers below 2^128: shifted up
         Power p{x.bits_at(shift + 64), x.bits_at(shift)};
         p.low += 1;
         if (p.low == 0) p.high += 1;
