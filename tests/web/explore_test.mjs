@@ -121,6 +121,25 @@ describe('mikhailov', () => {
     }
   });
 
+  test('the open table goes with the chart under a verdict and comes back with it', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov?input=1%202%203%204%0A'));
+    try {
+      await web.page.click('#chart-numbers summary');
+      const rows = () => web.page.evaluate(() => document.querySelectorAll('#chart-table tbody tr').length);
+      await web.page.waitForFunction(() => document.querySelectorAll('#chart-table tbody tr').length === 130);
+      await change(web, 'A3', '7');  // unstable: the verdict, no chart
+      assert.equal(await rows(), 0);
+      assert.equal(await web.page.textContent('#chart-table caption'), 'No chart yet.');
+      assert.equal(await web.page.isDisabled('#save-table'), true);
+      await change(web, 'A3', '5');
+      await web.page.waitForFunction(() => document.querySelectorAll('#chart-table tbody tr').length === 130);
+      const first = await web.page.evaluate(() => [...document.querySelector('#chart-table tbody tr').cells].map((c) => c.textContent));
+      assert.deepEqual(first, ['0', '5', '0'], 'w = 0: P = A3, Q = 0');
+    } finally {
+      await web.close();
+    }
+  });
+
   test('typed by hand: the fields hold the set entered last; the arrow keys and the wheel step the last digit', async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
@@ -219,7 +238,10 @@ describe('freqchar', () => {
         await settled(web);
         const numbers = await fieldValues(web);
         const expected = nativeRows(numbers);
-        await web.page.waitForFunction((count) => document.querySelectorAll('#chart-table tbody tr').length === count, expected.length);
+        await web.page.waitForFunction(([count, first]) => {
+          const rows = document.querySelectorAll('#chart-table tbody tr');
+          return rows.length === count && [...rows[0].cells].map((cell) => cell.textContent).join() === first;
+        }, [expected.length, expected[0].join()]);
         assert.deepEqual(await shownRows(), expected, `the table for ${numbers.join(' ')}`);
         assert.ok(ms <= 100, `the chart came ${ms.toFixed(1)} ms after the change to ${name}`);
       }

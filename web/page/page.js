@@ -385,7 +385,7 @@
     chart.setAttribute('aria-label', 'No chart yet');
     chartDescription.replaceChildren();
     saveButton.disabled = true;
-    offerTable(false);
+    clearTable();
     saveRefused.hidden = true;
     chartNote.textContent = 'No chart yet.';
   }
@@ -550,6 +550,7 @@
       if (this.stopped) return new Promise(() => {});
       if (this.queue.length > 0 || (chartToo && this.chartEnter)) return Promise.resolve();
       explorer.programWaits(this.chartOpen);  // the program has read all its input
+      if (!this.chartShown) clearTable();      // a verdict of explore's run: no chart, no table
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
@@ -641,6 +642,7 @@
     // The end of the run, by exit() or by a failure of the module itself.
     ended(status) {
       if (this.stopped) return;
+      if (!this.chartShown) clearTable();  // a run of explore's that ended without a chart
       this.status = status;
       pageState.endedMs = performance.now();
       this.closeChart();
@@ -650,6 +652,7 @@
 
     failed(what) {
       if (this.stopped || this.status !== null) return;
+      if (!this.chartShown) clearTable();
       this.status = -1;
       this.closeChart();
       showEnd(`${this.name} stopped: ${what}`);
@@ -748,7 +751,11 @@
   function offerTable(offered) {
     saveTableButton.disabled = !offered;
     copyTableButton.disabled = !offered;
-    if (offered) return;
+  }
+
+  // No chart, so no table; a run again keeps the old one until the new chart replaces it.
+  function clearTable() {
+    offerTable(false);
     shownTable = null;
     numbersTable.replaceChildren(numbersCaption);
     numbersCaption.textContent = 'No chart yet.';
