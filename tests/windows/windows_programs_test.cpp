@@ -368,15 +368,16 @@ TEST_F(WindowsZip, its_texts_for_notepad_are_utf8_with_a_byte_order_mark_and_crl
 }
 
 // A README for Windows users: each program with what it does (the program list's purpose), how
-// to start it, SmartScreen's way past an unsigned program, the settings in cmd's syntax, Ctrl+S,
-// and where the full README is.
+// to start it, SmartScreen's way past an unsigned program, the settings in cmd's syntax, Ctrl+S
+// and Ctrl+T, and where the full README is.
 TEST_F(WindowsZip, its_readme_txt_is_windows_own) {
     const std::string readme = unfolded(zipped("README.txt"));
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
         EXPECT_NE(readme.find(program.name + ".exe " + program.purpose), std::string::npos) << program.name;
     }
     for (const char* said : {"Double-click", "More info", "Run anyway", "Unblock", "set PLOTFRAME_PNG=chart.png",
-                             "set PLOTFRAME_PNG_VIEW=4:3", "set PLOTFRAME_DRIVER=text", "Ctrl+S", "README.md in this folder",
+                             "set PLOTFRAME_PNG_VIEW=4:3", "set PLOTFRAME_DRIVER=text",
+                             "set PLOTFRAME_TABLE=chart.csv", "Ctrl+S", "Ctrl+T", "README.md in this folder",
                              PACKAGE_VERSION}) {
         EXPECT_NE(readme.find(said), std::string::npos) << said;
     }
