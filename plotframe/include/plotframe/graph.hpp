@@ -14,13 +14,14 @@
 // 2 as the screen opens. Otherwise, in a desktop session, the screen is an SDL2 window titled
 // with the program's name, showing the canvas at 4:3; Enter or the close button in the window
 // ends the wait for Enter, Ctrl+S saves the view as "<program>-<date>-<time>.png" in the current
-// folder, Ctrl+T the table behind the chart as "<program>-<date>-<time>.csv". Otherwise, when standard input and output are a terminal (not TERM=dumb), the chart
-// is drawn in the terminal below the dialogue: a kitty image, a sixel image or a text chart,
+// folder, Ctrl+T the table behind the chart (below) as "<program>-<date>-<time>.csv". Otherwise,
+// when standard input and output are a terminal (not TERM=dumb), the chart is drawn in the
+// terminal below the dialogue: a kitty image, a sixel image or a text chart,
 // whichever the terminal answers to; Enter closes it. PLOTFRAME_DRIVER=window|kitty|sixel|text|png
 // takes that driver alone (the terminal's pictures also to an output that is not a terminal);
 // png without PLOTFRAME_PNG, or a name that is none of these, ends the program with a message
 // and status 2. In the browser build (web/) the screen is the page's chart, closed by Enter or
-// a click, saved (the view too) by its Save PNG button.
+// a click, saved (the view too) by its Save PNG button, its table by Save table.
 // Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no driver opens.
 // A PNG or a table file that cannot be written, or a terminal picture that cannot be shown, is
 // reported on standard error and makes the exit status 1.
