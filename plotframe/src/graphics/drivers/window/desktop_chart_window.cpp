@@ -1,5 +1,5 @@
 // desktop_chart_window.cpp — the chart driver on the desktop window: the picture it paints, and
-// what Enter, the close button and Ctrl+S do.
+// what Enter, the close button, Ctrl+S and Ctrl+T do.
 #include "graphics/drivers/window/desktop_chart_window.hpp"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ void paint(const void* canvas, int width, int height, std::vector<std::uint32_t>
 class DesktopChartWindow final : public OwnedWindowDriver<DesktopWindow> {
 public:
     DesktopChartWindow(std::unique_ptr<DesktopWindow> window, const ChartRequest& request)
-        : OwnedWindowDriver(std::move(window)), title_(request.title), canvas_(request.canvas), notice_(request.title) {}
+        : OwnedWindowDriver(std::move(window), request), title_(request.title), canvas_(request.canvas), notice_(request.title) {}
 
     void show() override { window_->redraw(); }
 
@@ -38,6 +38,10 @@ public:
                 case WindowEvent::close: return ChartEvent::enter;
                 case WindowEvent::save:  // the wait goes on
                     notice_.show(save_snapshot_as_seen(canvas_, title_));
+                    window_->set_title(notice_.title());
+                    break;
+                case WindowEvent::save_table:
+                    notice_.show(save_table());
                     window_->set_title(notice_.title());
                     break;
                 case WindowEvent::source_ready: return ChartEvent::input_ready;

@@ -287,6 +287,11 @@ void Window::present() {
     sdl.UpdateWindowSurface(sdl_->window);
 }
 
+void Window::notify(const std::string& message) {
+    notice_.show(message);
+    show_title(notice_.title());
+}
+
 void Window::show_title(const std::string& title) {
     if (!sdl_->display.set_title(title)) sdl.SetWindowTitle(sdl_->window, title.c_str());
 }
@@ -313,10 +318,10 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
             } else if (event.type == SDL_KEYDOWN) {
                 const SDL_Keysym& key = event.key.keysym;
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
-                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat) {  // Ctrl+S: the chart as seen
-                    notice_.show(save_snapshot_as_seen(canvas_, title_));
-                    show_title(notice_.title());
-                }
+                if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
+                    notify(save_snapshot_as_seen(canvas_, title_));
+                if (key.sym == SDLK_t && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+T: the table behind it
+                    return ChartEvent::save_table;
             }
         }
         if (notice_.ended()) show_title(notice_.title());

@@ -40,6 +40,9 @@ public:
     // Handles window events for up to timeout_ms (< 0: no limit) or until a signal has come
     // (the wake-up set); WaitSource::none watches nothing else.
     ChartEvent wait(WaitSource watch, int timeout_ms);
+    // Shows the message in the title for a few seconds (window_notice.hpp), as Ctrl+S does its
+    // outcome; the waits after it give the title back.
+    void notify(const std::string& message);
 
 private:
     Window(const std::string& title, const Canvas& canvas);

@@ -114,7 +114,7 @@ void listen(auto* object, const Listener& listener, void* data) {
 }
 
 // The kernel's input event codes, as the compositor passes them on (linux/input-event-codes.h).
-constexpr std::uint32_t key_enter = 28, key_keypad_enter = 96, key_s = 31, left_button = 0x110;
+constexpr std::uint32_t key_enter = 28, key_keypad_enter = 96, key_s = 31, key_letter_t = 20, left_button = 0x110;
 // The Control modifier's bit in the compositor's modifier masks: xkb's real modifiers come in
 // a fixed order (Shift, Lock, Control, Mod1 … Mod5), whatever the keymap.
 constexpr std::uint32_t control_mask = 1u << 2;
@@ -241,8 +241,8 @@ struct WaylandWindow::Client {
     wl_cursor_image* cursor_image = nullptr;
     double pointer_x = 0, pointer_y = 0;
 
-    bool enter_pressed = false, close_requested = false, snapshot_asked = false, redraw = false;
-    WindowNotice notice;  // what Ctrl+S did, in the toplevel's title (the program's own bar keeps the name)
+    bool enter_pressed = false, close_requested = false, snapshot_asked = false, table_asked = false, redraw = false;
+    WindowNotice notice;  // what Ctrl+S or Ctrl+T did, in the toplevel's title (the program's own bar keeps the name)
 
     Client(const std::string& window_title, const Canvas& shown)
         : title(window_title), canvas(shown), notice(window_title) {}
@@ -487,6 +487,7 @@ constexpr wl_keyboard_listener WaylandWindow::Client::keyboard_listener = {
             if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
             if (key == key_enter || key == key_keypad_enter) c.enter_pressed = true;
             if (key == key_s && (c.modifiers & control_mask)) c.snapshot_asked = true;
+            if (key == key_letter_t && (c.modifiers & control_mask)) c.table_asked = true;
         },
     .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                     std::uint32_t locked, std::uint32_t) { of(data).modifiers = depressed | latched | locked; },
@@ -615,6 +616,11 @@ void WaylandWindow::present() {
     wayland.display_flush(c.display);
 }
 
+void WaylandWindow::notify(const std::string& message) {
+    client_->notice.show(message);
+    request(client_->toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, client_->notice.title().c_str());
+}
+
 ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -629,10 +635,13 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
         }
         if (c.snapshot_asked) {
             c.snapshot_asked = false;
-            c.notice.show(save_snapshot_as_seen(c.canvas, c.title));
-            request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
+            notify(save_snapshot_as_seen(c.canvas, c.title));
         }
         if (c.notice.ended()) request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
+        if (c.table_asked) {
+            c.table_asked = false;
+            return ChartEvent::save_table;
+        }
         if (c.redraw) {
             present();
             continue;

@@ -52,6 +52,9 @@ public:
     // Handles the compositor's events for up to timeout_ms (< 0: no limit) or until a signal has
     // come (the wake-up set); WaitSource::none watches nothing else.
     ChartEvent wait(WaitSource watch, int timeout_ms);
+    // Shows the message in the toplevel's title for a few seconds (window_notice.hpp), as Ctrl+S
+    // does its outcome.
+    void notify(const std::string& message);
 
 private:
     struct Client;

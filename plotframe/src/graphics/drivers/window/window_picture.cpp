@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "graphics/chart_view.hpp"
-#include "graphics/drivers/png/png_file.hpp"
+#include "graphics/drivers/file/file_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 #include "platform/console_io.hpp"
 
@@ -118,4 +118,10 @@ std::string with_current_folder(bool saved, const std::string& message) {
     if (error) return message;
     const std::string where(folder.begin(), folder.end());
     return saved ? message + " in " + where : message + " (in " + where + ")";
+}
+
+std::string save_table_beside_snapshots(const ChartTable& table, const std::string& title) {
+    const SavedSnapshot saved = save_table_snapshot(table, title, keep_in_current_folder);
+    write_standard_error(saved.message + "\n");
+    return with_current_folder(saved.saved, saved.message);
 }

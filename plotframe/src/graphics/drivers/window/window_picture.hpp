@@ -1,14 +1,15 @@
 // window_picture.hpp — what the chart's window is on every desktop: the canvas stretched to 4:3
 // with nearest-neighbour sampling and letterboxed, its size at start on a screen of a given
-// scale, and Ctrl+S. The X11 window (sdl_window.hpp), the Wayland window (wayland_window.hpp)
-// and the Windows window (desktop_chart_window.hpp) all draw it with draw_window_picture, so
-// the three show the same device pixels at the same size.
+// scale, Ctrl+S and Ctrl+T. The X11 window (sdl_window.hpp), the Wayland window
+// (wayland_window.hpp) and the Windows window (desktop_chart_window.hpp) all draw it with
+// draw_window_picture, so the three show the same device pixels at the same size.
 //
 // Usage:  const int scale = desktop_scale(resource_string, std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"));
 //         const WindowSize size = initial_window_size(usable_width, usable_height, scale);
 //         draw_window_picture(canvas, pixels, width, height, pitch_in_pixels);
 //         const WindowPictureLayout layout = window_picture_layout(width, height);  // which pixels show what
 //         notice.show(save_snapshot_as_seen(canvas, "transient"));   // Ctrl+S (window_notice.hpp)
+//         notice.show(save_table_beside_snapshots(table, "transient"));   // Ctrl+T
 // Pixels are 0x00RRGGBB, in device pixels. At 1280 × 960 the picture is the view of
 // chart_view.hpp, pixel for pixel; at any size each device pixel shows the canvas pixel under
 // its centre, so each canvas pixel is a block of whole device pixels, and none is lost where the
@@ -21,6 +22,7 @@
 
 #include "base/palette.hpp"
 #include "graphics/canvas.hpp"
+#include "graphics/chart_table.hpp"
 
 // The palette as window pixels, 0x00RRGGBB.
 inline constexpr std::array<std::uint32_t, palette.size()> window_colours = [] {
@@ -67,6 +69,10 @@ void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width,
 // folder's full name ("Chart saved to freqchar-….png (1280 × 960) in /home/ann", "cannot write
 // freqchar-….png: Permission denied (in /home/ann)").
 std::string save_snapshot_as_seen(const Canvas& canvas, const std::string& title);
+
+// Ctrl+T: the table behind the chart saved beside its snapshots, named as they are (".csv"); the
+// outcome on standard error, and returned with the folder's full name, as above.
+std::string save_table_beside_snapshots(const ChartTable& table, const std::string& title);
 
 // What the window says of a file written in the current folder, or not written: the message of
 // standard error with the folder's full name, as above (for any key that saves a file).
