@@ -237,7 +237,7 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
 }
 
 // Ctrl+T: the table behind the chart beside the snapshots, the Linux program's PLOTFRAME_TABLE
-// file; the wait goes on.
+// file, said in the title; the wait goes on.
 TEST_P(WindowsWindow, ctrl_t_saves_the_table_as_the_linux_program_writes_it_and_the_wait_goes_on) {
     const std::string linux_csv = temporary_path("linux.csv");
     const RunResult headless = run_linux(program(), GetParam().typed() + "\n",
@@ -254,6 +254,11 @@ TEST_P(WindowsWindow, ctrl_t_saves_the_table_as_the_linux_program_writes_it_and_
     EXPECT_TRUE(std::regex_match(saved[0], std::regex(program() + "-\\d{8}-\\d{6}\\.csv"))) << saved[0];
     EXPECT_TRUE(run_->err().starts_with("Table saved to " + saved[0] + " (")) << run_->err();
     expect_same_table(file_text(linux_csv), file_text(folder_ / saved[0]));
+    const std::string told = run_->err().substr(0, run_->err().find('\n'));  // "Table saved to … (n rows)"
+    std::string title;
+    EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window_)) == program() + " — " + told + " in " + windows_folder(folder_); },
+                           2000))
+        << "title: " << title;
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }
