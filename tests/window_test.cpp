@@ -663,7 +663,7 @@ TEST_P(WaylandWindow, losing_the_compositor_ends_the_wait_like_the_close_button)
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
-const ChartDialogue wayland_cases[] = {chart_dialogues[0], chart_dialogues[3]};  // with the report; with a dialogue
+const ChartDialogue wayland_cases[] = {chart_dialogue("transient"), chart_dialogue("mikhailov")};  // with the report; with a dialogue
 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });

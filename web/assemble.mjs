@@ -86,13 +86,22 @@ function dialogueRead(answers) {
   return { groups, repeats };
 }
 
-// "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...": the name, what the program shows, and
-// what it reads.
+// What the numbers mean, beside their fields: "A0=of s³;A1=of s²" as { A0: 'of s³', A1: 'of s²' };
+// null where nothing is said.
+function numberMeanings(items) {
+  if (items === '') return null;
+  return Object.fromEntries(items.split(';').map((item) => [item.slice(0, item.indexOf('=')), item.slice(item.indexOf('=') + 1)]));
+}
+
+// "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...<TAB>...": the name, what the program shows,
+// what it reads, its sample run and whether a report follows its chart (not the page's), what its
+// numbers mean, and the help on it in English and Russian.
 const programs = read(programsPath).split('\n').filter((line) => line !== '').map((line) => {
-  const [name, purpose, answers] = line.split('\t');
-  if (!name || !purpose || answers === undefined)
-    fail(`${programsPath}: "${line}" is not a name, a purpose and what it reads, separated by tabs`);
-  return { name, purpose, reads: dialogueRead(answers) };
+  const [name, purpose, answers, , , meanings, help, helpRu] = line.split('\t');
+  if (!name || !purpose || answers === undefined || meanings === undefined || !help || !helpRu)
+    fail(`${programsPath}: "${line}" is not a name, a purpose, what it reads, its sample, its report, ` +
+      'what its numbers mean and its help in English and Russian, separated by tabs');
+  return { name, purpose, reads: dialogueRead(answers), meanings: numberMeanings(meanings), help, helpRu };
 });
 if (programs.length === 0) fail(`${programsPath} lists no program`);
 const names = programs.map((program) => program.name);
@@ -196,13 +205,21 @@ if (!exported) fail('xterm.mjs no longer ends by exporting Terminal');
 const xtermScript = `const Terminal = (() => {'use strict';\n${xtermModule.replace(exported[0], '')}\nreturn ${exported[1]};\n})();`
   .replace(/\/\/# sourceMappingURL=\S+/g, '');
 
+// The help's item on each program: its name, then what it asks (plain text, checked by the build).
+function helpItems(language) {
+  return htmlInAscii(programs.map((program) => `<li><strong>${program.name}</strong> ${program[language]}</li>`)
+    .join('\n          '));
+}
+
 const parts = {
   '@XTERM_CSS@': styleInAscii(inlined('xterm.css', read(join(xtermDir, 'css/xterm.css')))),
   '@PAGE_CSS@': styleInAscii(inlined('page.css', read(join(here, 'page/page.css')))),
   '@XTERM_JS@': packed(Buffer.from(xtermScript)),
   '@PROGRAM_FACTORY@': await minified('the module factory', factoryScript),
   '@PROGRAM_BINARIES@': binaries,
-  '@PROGRAMS@': inlined('the program list', jsonInAscii(programs)),
+  '@PROGRAMS@': inlined('the program list', jsonInAscii(programs.map(({ help, helpRu, ...data }) => data))),
+  '@PROGRAMS_HELP@': helpItems('help'),
+  '@PROGRAMS_HELP_RU@': helpItems('helpRu'),
   '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
   '@PAGE_JS@': await minified('page.js', read(join(here, 'page/page.js'))),
   '@EXPLORE_CSS@': styleInAscii(inlined('explore.css', read(join(here, 'page/explore.css')))),

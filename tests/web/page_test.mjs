@@ -219,7 +219,7 @@ describe('links', () => {
       assert.equal(await none.page.evaluate(() => window.plotframePage.program), null);
       assert.match(await none.page.textContent('#status'), /Choose a program/);
       assert.deepEqual(await none.page.locator('#programs a strong').allTextContents(),
-        ['transient', 'freqchar', 'ampphase', 'mikhailov']);
+        listedPrograms().map(({ name }) => name));
     } finally {
       await none.close();
     }
@@ -560,7 +560,7 @@ describe('what the page says', { concurrency: 3 }, () => {
       const english = await web.page.textContent('#help section:not([lang])');
       const russian = await web.page.textContent('#help section[lang="ru"]');
       for (const text of [english, russian]) {
-        for (const program of ['transient', 'freqchar', 'ampphase', 'mikhailov']) assert.ok(text.includes(program), program);
+        for (const { name } of listedPrograms()) assert.ok(text.includes(name), name);
         for (const words of ['0.5', '0,5', '106', 'Enter', 'Ctrl-C', '#freqchar?input=']) assert.ok(text.includes(words), words);
       }
       assert.match(english, /decimal point, not a comma/);

@@ -43,25 +43,27 @@ void expect_same_run(const RunResult& linux, const RunResult& windows) {
 }
 
 struct ChartCase {
-    const char* name;
-    const char* program;
-    const char* input;
+    std::string name, program, input;
 };
 
 void PrintTo(const ChartCase& c, std::ostream* out) { *out << c.name; }
 
-const ChartCase chart_cases[] = {
-    {"transient", "transient", ""},
-    {"freqchar_closed", "freqchar", "1\n0 0 1 1 0 0 1\n\n"},
-    {"freqchar_open_readme_example", "freqchar", "2\n0.5 1.5 2 1 0.3 0.7 1\n\n"},
-    {"ampphase", "ampphase", "\n"},
-    {"mikhailov", "mikhailov", "1 2 3 1\n\n"},
-    {"mikhailov_negative_A0", "mikhailov", "-1\n1\n1\n1\n\n"},
-    {"mikhailov_after_an_unstable_set", "mikhailov", "1 1 1 2\nY\n1 2 3 1\n\n"},
-    // A fault with the chart open: the chart so far is kept.
-    {"freqchar_root_of_the_denominator", "freqchar", "1\n0 0 0 1.4e154 0 0 1\n\n"},
-    {"mikhailov_scaled_P_beyond_32_bits", "mikhailov", "0 1 1 7.159e7\n\n"},
-};
+// Each program of the list on its sample run, named after it, and the charts of other dialogues.
+std::vector<ChartCase> chart_cases() {
+    std::vector<ChartCase> cases;
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST))
+        cases.push_back({program.name, program.name, program.sample_input()});
+    const ChartCase others[] = {
+        {"freqchar_open_readme_example", "freqchar", "2\n0.5 1.5 2 1 0.3 0.7 1\n\n"},
+        {"mikhailov_negative_A0", "mikhailov", "-1\n1\n1\n1\n\n"},
+        {"mikhailov_after_an_unstable_set", "mikhailov", "1 1 1 2\nY\n1 2 3 1\n\n"},
+        // A fault with the chart open: the chart so far is kept.
+        {"freqchar_root_of_the_denominator", "freqchar", "1\n0 0 0 1.4e154 0 0 1\n\n"},
+        {"mikhailov_scaled_P_beyond_32_bits", "mikhailov", "0 1 1 7.159e7\n\n"},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    return cases;
+}
 
 class WindowsChart : public WindowsBuild, public testing::WithParamInterface<ChartCase> {};
 
@@ -81,8 +83,8 @@ TEST_P(WindowsChart, canvas_and_view_are_the_linux_bytes_with_the_same_output_an
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases()),
+                         [](const auto& case_info) { return case_info.param.name; });
 
 struct DialogueCase {
     const char* name;
