@@ -117,6 +117,8 @@ const rgb = palette.palette, ansiOfPc = palette.ansi_colour_index;
 if (!Array.isArray(rgb) || rgb.length !== 16 || !Array.isArray(ansiOfPc) || ansiOfPc.length !== 8)
   fail(`${palettePath} does not hold the 16 colours and the terminal's order of 8`);
 const ansiNames = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+// The palette for the page's styles: --palette-N is colour N.
+const paletteProperties = `:root { ${rgb.map((colour, number) => `--palette-${number}: ${colour};`).join(' ')} }\n`;
 const terminalColours = { foreground: rgb[7], background: rgb[0], cursor: rgb[7] };  // attribute 7: light grey on black
 for (let pc = 0; pc < 8; ++pc) {
   const name = ansiNames[ansiOfPc[pc]];
@@ -152,7 +154,8 @@ const modules = names.map((name) => {
 // the module's length, then pairs of bytes that are new (their count, then the bytes) and a run
 // of the base's bytes (where it starts, its length) until the module is complete, the numbers as
 // unsigned LEB128; runs shorter than 16 bytes are not looked for. Raw deflate then packs them as
-// it packs a whole module: the four together are half as long as each packed alone.
+// it packs a whole module: all of them together (four when this was measured) are half as long
+// as each packed alone.
 function changesFrom(base, module) {
   const runLength = 16;
   const starts = new Map();  // the first place in the base of each 16 bytes
@@ -213,7 +216,7 @@ function helpItems(language) {
 
 const parts = {
   '@XTERM_CSS@': styleInAscii(inlined('xterm.css', read(join(xtermDir, 'css/xterm.css')))),
-  '@PAGE_CSS@': styleInAscii(inlined('page.css', read(join(here, 'page/page.css')))),
+  '@PAGE_CSS@': styleInAscii(paletteProperties + inlined('page.css', read(join(here, 'page/page.css')))),
   '@XTERM_JS@': packed(Buffer.from(xtermScript)),
   '@PROGRAM_FACTORY@': await minified('the module factory', factoryScript),
   '@PROGRAM_BINARIES@': binaries,

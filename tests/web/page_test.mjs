@@ -676,3 +676,38 @@ describe('accessibility', { concurrency: 3 }, () => {
     });
   }
 });
+
+// The chart's colours on the page come from the programs' palette (palette.hpp, as the build
+// writes it to palette.json): the styles name them as --palette-N, which the assembly defines,
+// and write no other colour of the palette by hand but black and white; the favicon, a small
+// chart, uses palette colours only. So a palette colour changed in palette.hpp fails here
+// wherever the page still has the old one.
+test('the page takes the chart\'s colours from the programs\' palette', async () => {
+  const palette = JSON.parse(readFileSync(join(root, 'build-web/web/palette.json'), 'utf8')).palette;
+  assert.equal(palette.length, 16);
+  const long = (hex) => (hex.length === 4 ? '#' + [...hex.slice(1)].map((digit) => digit + digit).join('') : hex).toLowerCase();
+  for (const sheet of ['page.css', 'explore.css']) {
+    const literals = (readFileSync(join(root, 'web/page', sheet), 'utf8').match(/#[0-9a-fA-F]{6}\b|#[0-9a-fA-F]{3}\b/g) || []).map(long);
+    const byHand = literals.filter((colour) => palette.includes(colour) && colour !== palette[0] && colour !== palette[15]);
+    assert.deepEqual(byHand, [], `${sheet} writes palette colours by hand instead of var(--palette-N)`);
+  }
+  const template = readFileSync(join(root, 'web/page/index.html'), 'utf8');
+  const icon = decodeURIComponent(/<link rel="icon" href="([^"]*)"/.exec(template)[1]);
+  const iconColours = (icon.match(/#[0-9a-fA-F]{6}\b|#[0-9a-fA-F]{3}\b/g) || []).map(long);
+  assert.ok(iconColours.length > 0, icon);
+  for (const colour of iconColours) assert.ok(palette.includes(colour), `the favicon's ${colour} is no colour of the palette`);
+
+  const web = await WebRun.open(browser, pageUrl('#ampphase'));
+  try {
+    const shown = await web.page.evaluate(() => {
+      const style = getComputedStyle(document.documentElement);
+      return Array.from({ length: 16 }, (_, number) => style.getPropertyValue(`--palette-${number}`).trim());
+    });
+    assert.deepEqual(shown, palette, 'the page\'s --palette-N');
+    const current = await web.page.evaluate(() => getComputedStyle(document.querySelector('nav a[aria-current="page"]')).borderTopColor);
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(palette[1].slice(at, at + 2), 16));
+    assert.equal(current, `rgb(${r}, ${g}, ${b})`, 'the chosen program\'s border, colour 1');
+  } finally {
+    await web.close();
+  }
+});
