@@ -1,4 +1,4 @@
-// The four programs in real terminal emulators on a private X server, without a desktop
+// The programs in real terminal emulators on a private X server, without a desktop
 // session for the program itself (DISPLAY unset in its shell): xterm as a VT340 shows the chart
 // as a sixel image, kitty through its graphics protocol. The dialogue is typed into the
 // terminal's window; the window is read back and the chart found in it must show the headless

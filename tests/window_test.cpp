@@ -1,4 +1,4 @@
-// The four programs with their real window, each on its own X server (Xvfb): the window shows
+// The programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
 // status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder; the

@@ -1,4 +1,4 @@
-// page.js — the page around the four programs: the program choice, the terminal the dialogue
+// page.js — the page around the programs: the program choice, the terminal the dialogue
 // runs in, the chart, the Save PNG button, and the end of a run with the offer to run it again.
 //
 // Each run is a fresh instance of the program's WebAssembly module. The program reaches the page
