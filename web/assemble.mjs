@@ -10,10 +10,10 @@
 // two-byte text.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
-// The programs, what each shows and the numbers its dialogue reads come from the build's
-// programs.tsv (a line each: the name, a tab, the purpose, a tab, the answers it reads as a CMake
-// list, see the top-level CMakeLists.txt), the terminal's 16 colours from palette.json (written
-// by palette_json from palette.hpp). The modules' factories are the same script for every
+// The programs, what each shows, the numbers its dialogue reads and what they mean, and the
+// help's item on each come from the build's programs.tsv (a line each, its fields separated by
+// tabs, see the top-level CMakeLists.txt); the terminal's 16 colours and the styles' --palette-N
+// from palette.json (written by palette_json from palette.hpp). The modules' factories are the same script for every
 // program when they import the same functions; the page then holds it once.
 // Errors: a missing input, a list without programs, a program whose numbers share a name, a
 // palette of another form, a script that terser cannot read, or inlined text that would end its
