@@ -81,10 +81,10 @@ TEST_P(EachListedProgram, has_a_manual_page_that_names_the_other_programs) {
 // program's chart byte for byte; the floors are built where the benchmark can be (not in
 // sanitizer builds).
 TEST_P(EachListedProgram, has_a_floor_that_writes_its_chart_of_the_sample_run) {
-    const std::string& name = GetParam().name;
 #ifndef FLOORS_DIR
     GTEST_SKIP() << "this build has no floors";
 #else
+    const std::string& name = GetParam().name;
     const std::string input = GetParam().sample_input();
     const std::string chart = temporary_path(name + "-chart.png"), floor_chart = temporary_path(name + "-floor.png");
     const RunResult program = run_program(name, input, {{"PLOTFRAME_PNG", chart}});
