@@ -633,9 +633,9 @@ TEST(FreqcharWorkedExample, the_pictures_in_docs_are_a_fresh_run_and_show_the_po
     ASSERT_EQ(run_program("freqchar", input, {{"PLOTFRAME_PNG", canvas}}).status, 0);
     ASSERT_EQ(run_program("freqchar", input, {{"PLOTFRAME_PNG", view}, {"PLOTFRAME_PNG_VIEW", "4:3"}}).status, 0);
     EXPECT_TRUE(file_text(canvas) == file_text(docs / "freqchar-example.png"))
-        << "docs/freqchar-example.png is not freqchar's chart of the worked example: write it again from " << canvas;
+        << "docs/freqchar-example.png is not freqchar's chart of the worked example: scripts/pictures writes it again";
     EXPECT_TRUE(file_text(view) == file_text(docs / "freqchar-example-view.png"))
-        << "docs/freqchar-example-view.png is not the chart's view: write it again from " << view;
+        << "docs/freqchar-example-view.png is not the chart's view: scripts/pictures writes it again";
     const PngImage image = read_png(canvas);
     ASSERT_TRUE(image.ok) << image.why;
     for (const Pixel& p : {Pixel{40, 60}, Pixel{65, 132}, Pixel{545, 60}, Pixel{419, 88}})
