@@ -624,7 +624,8 @@ TEST(FreqcharSweepFault, near_a_pole_on_the_frequency_axis_rounding_fails_and_th
 namespace {
 // The worked example of docs/saving-charts.md, the open system (0.3·s² + 0.7·s + 1) /
 // (0.5·s³ + 1.5·s² + 2·s + 1): its pictures in docs/ are what the program draws today, canvas
-// and view byte for byte, and the points the page names lie on the curves (W(j0) = 1, W(j1) =
+// and view byte for byte (and the text chart's picture what scripts/pictures makes of the text
+// chart now), and the points the page names lie on the curves (W(j0) = 1, W(j1) =
 // 0.28 − 0.56j, placed as the chart places R and X).
 TEST(FreqcharWorkedExample, the_pictures_in_docs_are_a_fresh_run_and_show_the_points_the_text_names) {
     const std::string input = "2\n0.5 1.5 2 1 0.3 0.7 1\n\n";
@@ -636,6 +637,17 @@ TEST(FreqcharWorkedExample, the_pictures_in_docs_are_a_fresh_run_and_show_the_po
         << "docs/freqchar-example.png is not freqchar's chart of the worked example: scripts/pictures writes it again";
     EXPECT_TRUE(file_text(view) == file_text(docs / "freqchar-example-view.png"))
         << "docs/freqchar-example-view.png is not the chart's view: scripts/pictures writes it again";
+    // scripts/pictures, which writes them and the text chart's picture, writes what docs/ holds.
+    const std::filesystem::path written = temporary_path("pictures");
+    std::string said;
+    ASSERT_TRUE(command_output("'" + (std::filesystem::path(SOURCE_DIR) / "scripts/pictures").string() + "' '" +
+                                   std::filesystem::path(PROGRAMS_DIR).parent_path().string() + "' '" +
+                                   written.string() + "'",
+                               said))
+        << said;
+    for (const char* picture : {"freqchar-example.png", "freqchar-example-view.png", "freqchar-terminal.png"})
+        EXPECT_TRUE(file_text(written / picture) == file_text(docs / picture))
+            << "docs/" << picture << " is not what scripts/pictures writes now: run it";
     const PngImage image = read_png(canvas);
     ASSERT_TRUE(image.ok) << image.why;
     for (const Pixel& p : {Pixel{40, 60}, Pixel{65, 132}, Pixel{545, 60}, Pixel{419, 88}})
