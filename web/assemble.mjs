@@ -93,15 +93,27 @@ function numberMeanings(items) {
   return Object.fromEntries(items.split(';').map((item) => [item.slice(0, item.indexOf('=')), item.slice(item.indexOf('=') + 1)]));
 }
 
+// The sliders of numbers with a few values: "choice=1 2 1" as { choice: { min: 1, max: 2, step: 1 } };
+// null where there are none.
+function fixedSliders(items) {
+  if (items === '') return null;
+  return Object.fromEntries(items.split(';').map((item) => {
+    const [min, max, step] = item.slice(item.indexOf('=') + 1).split(' ').map(Number);
+    return [item.slice(0, item.indexOf('=')), { min, max, step }];
+  }));
+}
+
 // "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...<TAB>...": the name, what the program shows,
 // what it reads, its sample run and whether a report follows its chart (not the page's), what its
 // numbers mean, and the help on it in English and Russian.
 const programs = read(programsPath).split('\n').filter((line) => line !== '').map((line) => {
-  const [name, purpose, answers, , , meanings, help, helpRu] = line.split('\t');
-  if (!name || !purpose || answers === undefined || meanings === undefined || !help || !helpRu)
+  const [name, purpose, answers, , , meanings, help, helpRu, sliders] = line.split('\t');
+  if (!name || !purpose || answers === undefined || meanings === undefined || !help || !helpRu || sliders === undefined)
     fail(`${programsPath}: "${line}" is not a name, a purpose, what it reads, its sample, its report, ` +
-      'what its numbers mean and its help in English and Russian, separated by tabs');
-  return { name, purpose, reads: dialogueRead(answers), meanings: numberMeanings(meanings), help, helpRu };
+      'what its numbers mean, its help in English and Russian and its sliders, separated by tabs');
+  return {
+    name, purpose, reads: dialogueRead(answers), meanings: numberMeanings(meanings), sliders: fixedSliders(sliders), help, helpRu,
+  };
 });
 if (programs.length === 0) fail(`${programsPath} lists no program`);
 const names = programs.map((program) => program.name);

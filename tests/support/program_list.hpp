@@ -2,7 +2,7 @@
 // writes from PLOTFRAME_PROGRAMS and each program's own CMakeLists.txt, a line a program, its
 // fields separated by tabs: its name, its purpose, what its dialogue reads (the page's), its
 // sample run's answers, "report" when a report waits for a key after its chart, the meanings of
-// its numbers and the page's help in English and Russian (the lists as CMake lists).
+// its numbers, the page's help in English and Russian and its sliders (the lists as CMake lists).
 //
 // Usage:  for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) ... program.name
 //         run_program(program.name, program.sample_input(), ...);  // its sample run, piped

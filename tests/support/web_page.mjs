@@ -22,16 +22,18 @@ export const root = resolve(import.meta.dirname, '../..');
 export const pagePath = join(root, 'build-web/index.html');
 // The programs the page is built from, as the build lists them (build-web/programs.tsv): each
 // one's name, purpose, what its dialogue reads (the answers as a CMake list, "" for a fixed
-// system), its sample run (the answers typed before its chart, a line each) and what its numbers
-// mean ("name=meaning" each), in the list's order.
+// system), its sample run (the answers typed before its chart, a line each), what its numbers
+// mean ("name=meaning" each) and the sliders of those with a few values ("name=least greatest
+// step"), in the list's order.
 export function listedPrograms() {
   return readFileSync(join(root, 'build-web/programs.tsv'), 'utf8')
     .split('\n').filter((line) => line !== '').map((line) => {
-      const [name, purpose, reads, sample, , meanings] = line.split('\t');
+      const [name, purpose, reads, sample, , meanings, , , sliders] = line.split('\t');
       return {
         name, purpose, reads,
         sample: sample === '' ? [] : sample.split(';'),
         meanings: meanings === '' ? [] : meanings.split(';'),
+        sliders: sliders === '' ? [] : sliders.split(';'),
       };
     });
 }

@@ -33,7 +33,7 @@ const createExplorer = (() => {
   // What the numbers mean, beside their fields (from the build's list), and the slider of a
   // number with a few values.
   const meanings = Object.fromEntries(programs.filter((p) => p.meanings).map((p) => [p.name, p.meanings]));
-  const fixedSliders = { freqchar: { choice: { min: 1, max: 2, step: 1 } } };
+  const fixedSliders = Object.fromEntries(programs.filter((p) => p.sliders).map((p) => [p.name, p.sliders]));
 
   const runTimeErrors = [106, 200, 205, 207];  // the exit statuses of the run-time errors
 
