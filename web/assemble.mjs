@@ -13,8 +13,8 @@
 // The programs, what each shows, the numbers its dialogue reads and what they mean, and the
 // help's item on each come from the build's programs.tsv (a line each, its fields separated by
 // tabs, see the top-level CMakeLists.txt); the terminal's 16 colours and the styles' --palette-N
-// from palette.json (written by palette_json from palette.hpp). The modules' factories are the same script for every
-// program when they import the same functions; the page then holds it once.
+// from palette.json (written by palette_json from palette.hpp). The modules' factories are the
+// same script for every program when they import the same functions; the page then holds it once.
 // Errors: a missing input, a list without programs, a program whose numbers share a name, a
 // palette of another form, a script that terser cannot read, or inlined text that would end its
 // <script> early: a message and exit status 1.

@@ -48,9 +48,3 @@ inline std::vector<ListedProgram> listed_programs(const std::filesystem::path& l
     }
     return programs;
 }
-
-inline ListedProgram listed_program(const std::filesystem::path& list, const std::string& name) {
-    for (const ListedProgram& program : listed_programs(list))
-        if (program.name == name) return program;
-    return {};
-}
