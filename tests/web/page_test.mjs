@@ -634,7 +634,7 @@ describe('what the page says', { concurrency: 3 }, () => {
       await page.goto(pageUrl('#freqchar'));
       assert.ok(await page.isVisible('.noscript'));
       assert.match(await page.textContent('.noscript'), /JavaScript/);
-      assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
+      assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/png;base64,/);
     } finally {
       await context.close();
     }
@@ -679,9 +679,8 @@ describe('accessibility', { concurrency: 3 }, () => {
 
 // The chart's colours on the page come from the programs' palette (palette.hpp, as the build
 // writes it to palette.json): the styles name them as --palette-N, which the assembly defines,
-// and write no other colour of the palette by hand but black and white; the favicon, a small
-// chart, uses palette colours only. So a palette colour changed in palette.hpp fails here
-// wherever the page still has the old one.
+// and write no other colour of the palette by hand but black and white. (The favicon is drawn
+// from the palette by tools/icongen; web/tests/favicon_test.cpp holds the page to it.)
 test('the page takes the chart\'s colours from the programs\' palette', async () => {
   const palette = JSON.parse(readFileSync(join(root, 'build-web/web/palette.json'), 'utf8')).palette;
   assert.equal(palette.length, 16);
@@ -691,11 +690,6 @@ test('the page takes the chart\'s colours from the programs\' palette', async ()
     const byHand = literals.filter((colour) => palette.includes(colour) && colour !== palette[0] && colour !== palette[15]);
     assert.deepEqual(byHand, [], `${sheet} writes palette colours by hand instead of var(--palette-N)`);
   }
-  const template = readFileSync(join(root, 'web/page/index.html'), 'utf8');
-  const icon = decodeURIComponent(/<link rel="icon" href="([^"]*)"/.exec(template)[1]);
-  const iconColours = (icon.match(/#[0-9a-fA-F]{6}\b|#[0-9a-fA-F]{3}\b/g) || []).map(long);
-  assert.ok(iconColours.length > 0, icon);
-  for (const colour of iconColours) assert.ok(palette.includes(colour), `the favicon's ${colour} is no colour of the palette`);
 
   const web = await WebRun.open(browser, pageUrl('#ampphase'));
   try {
