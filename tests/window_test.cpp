@@ -26,10 +26,12 @@
 #include <signal.h>
 
 #include "eventually.hpp"
+#include "files.hpp"
 #include "png_image.hpp"
 #include "chart_dialogues.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
+#include "sway_session.hpp"
 #include "wayland_session.hpp"
 #include "x_display.hpp"
 
@@ -786,6 +788,89 @@ TEST(WaylandScaled, at_scale_2_the_window_is_the_view_pixel_for_pixel_inside_the
     ASSERT_TRUE(session.type_keys("KP_Enter"));
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);
     EXPECT_EQ(run.err(), "");
+}
+
+// --- On sway, headless at scale 1.5: a fractional scale, and keys from a virtual keyboard ------
+
+// mikhailov's chart on a sway whose screen is 1920 × 1080 device pixels at 1.5 (1280 × 720
+// logical), where only wtype's virtual keyboards type: each one brings a keyboard to the seat,
+// with wtype's own keymap, and takes it away when it ends.
+class WaylandOnSway : public testing::Test {
+protected:
+    void SetUp() override {
+        const ChartDialogue& dialogue = chart_dialogues[3];
+        const std::string canvas_png = temporary_path("sway-canvas.png");
+        RunResult headless = run_program(dialogue.program, dialogue.typed() + "\n", {{"PLOTFRAME_PNG", canvas_png}});
+        ASSERT_EQ(headless.status, 0) << headless.err;
+        canvas_ = read_png(canvas_png);
+        ASSERT_TRUE(canvas_.ok) << canvas_.why;
+        folder_ = fs::path(canvas_png).parent_path() / "sway-folder";
+        fs::create_directories(folder_);
+        session_.emplace(SwaySession::start());
+        if (!session_->ok() && session_->why().find("not installed") != std::string::npos) GTEST_SKIP() << session_->why();
+        ASSERT_TRUE(session_->ok()) << session_->why();
+        run_.emplace(dialogue.program, ProgramStart{.environment = session_->environment(), .folder = folder_.string()});
+        ASSERT_TRUE(run_->started()) << run_->err();
+        run_->write_input(dialogue.typed());
+    }
+
+    // The window mapped and showing the chart; where it lies (logical pixels).
+    std::optional<WindowArea> see_the_chart() {
+        std::optional<WindowArea> area = session_->wait_for_window("mikhailov", 8000);
+        EXPECT_TRUE(area) << "no window; standard error:\n" << run_->err();
+        if (!area) return std::nullopt;
+        long differing = -1;
+        const WindowArea device = {area->x * 3 / 2, area->y * 3 / 2, area->width * 3 / 2, area->height * 3 / 2};
+        EXPECT_TRUE(eventually(
+            [&] { return (differing = differing_from_the_canvas(cropped(session_->screenshot(), device), canvas_)) == 0; },
+            4000))
+            << differing << " window pixels differ from the canvas drawn by the nearest rule";
+        return area;
+    }
+
+    fs::path folder_;
+    PngImage canvas_;
+    std::optional<SwaySession> session_;
+    std::optional<RunningProgram> run_;
+};
+
+// The start-up size is the 4:3 view's fitted to the logical screen: 640 × 480 logical on
+// 1280 × 720, which is 960 × 720 device pixels, each of them drawn by the program, so every
+// canvas pixel is there in whole device pixels and nothing is smoothed.
+TEST_F(WaylandOnSway, at_scale_1_5_every_canvas_pixel_is_on_the_screen_and_the_window_inside_it) {
+    const std::optional<WindowArea> area = see_the_chart();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->width, 640);
+    EXPECT_EQ(area->height, 480);
+    EXPECT_GE(area->x, 0);
+    EXPECT_GE(area->y, 0);
+    EXPECT_LE(area->x + area->width, SwaySession::logical_width);
+    EXPECT_LE(area->y + area->height, SwaySession::logical_height);
+    ASSERT_TRUE(session_->type({"-k", "Return"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run_->err(), "");
+}
+
+// wtype's keymap puts each key it types at a code of its own (Return at the place of Escape):
+// the keys are known by their keysyms. Ctrl+S saves and the wait goes on; Enter ends it.
+TEST_F(WaylandOnSway, keys_typed_with_a_keymap_of_their_own_are_understood) {
+    ASSERT_TRUE(see_the_chart());
+    ASSERT_TRUE(session_->type({"-M", "ctrl", "-k", "s", "-m", "ctrl"}));
+    EXPECT_TRUE(eventually([&] { return run_->err().starts_with("Chart saved to "); }, 5000)) << run_->err();
+    EXPECT_EQ(names_in(folder_).size(), 1u);
+    ASSERT_TRUE(session_->type({"-k", "KP_Enter"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+}
+
+// A keyboard that goes and comes back (capabilities keyboard, none, keyboard: one wtype that
+// ends, then another) is taken again: Enter on the second ends the wait.
+TEST_F(WaylandOnSway, a_keyboard_that_goes_and_comes_back_still_ends_the_wait) {
+    ASSERT_TRUE(see_the_chart());
+    ASSERT_TRUE(session_->type({"-k", "Shift_L"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the seat without a keyboard again
+    ASSERT_TRUE(session_->type({"-k", "Return"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run_->err(), "");
 }
 
 // A compositor without a seat (no keyboard, no pointer: weston's headless backend) has no way
