@@ -689,6 +689,8 @@ struct DriverChoiceCase {
     bool on_wayland;
 };
 
+void PrintTo(const DriverChoiceCase& choice, std::ostream* out) { *out << choice.name; }
+
 class WaylandBesideX11 : public testing::TestWithParam<DriverChoiceCase> {};
 
 TEST_P(WaylandBesideX11, the_window_opens_where_the_session_asks) {
