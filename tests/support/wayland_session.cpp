@@ -236,7 +236,9 @@ std::optional<WindowArea> WaylandSession::wait_for_window(const std::string& tit
                     window->height = view.height;
                 }
             }
-            if (window) return window;
+            // The picture is opaque once its first buffer is there: until then, or the time is up,
+            // the window is not yet shown.
+            if (window && (picture_found || Clock::now() >= deadline)) return window;
         }
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

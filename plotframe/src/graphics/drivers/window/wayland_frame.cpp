@@ -42,17 +42,19 @@ bool load_cursors() {
 }  // namespace
 
 void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale, const std::string& title) {
-    const int width = scale.device(size.width), height = scale.device(size.height);
-    std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), 0u);  // transparent
+    const int width = scale.device(size.width);
     // The bar's device pixels: from the margin to where the picture begins.
     const int left = scale.device(resize_margin), right = width - left;
     const int top = left, bottom = scale.device(frame_picture_y);
     const int bar = bottom - top;
+    // Only the bar: the margin is the new buffer's zeros, transparent, and the pages under the
+    // picture are never touched (a 1280 × 960 frame's pages cost as much to make as the picture's).
+    for (int y = top; y < bottom; ++y)
+        std::fill(pixels + std::size_t(y) * std::size_t(width) + std::size_t(left),
+                  pixels + std::size_t(y) * std::size_t(width) + std::size_t(right), bar_colour);
     auto set = [&](int x, int y, std::uint32_t colour) {
         if (x >= left && x < right && y >= top && y < bottom) pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
     };
-    for (int y = top; y < bottom; ++y) std::fill(pixels + std::size_t(y) * std::size_t(width) + std::size_t(left),
-                                                 pixels + std::size_t(y) * std::size_t(width) + std::size_t(right), bar_colour);
     // The title in the middle, where it leaves the close button free: each font pixel a block of
     // whole device pixels.
     const int glyph_scale = std::max(1, bar * title_scale / bar_height);

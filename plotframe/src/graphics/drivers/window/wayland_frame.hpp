@@ -29,7 +29,8 @@ inline FrameSize frame_size(int picture_width, int picture_height) {
     return {picture_width + 2 * resize_margin, picture_height + bar_height + 2 * resize_margin};
 }
 
-// The frame into pixels of scale.device(size.width) × scale.device(size.height), ARGB.
+// The frame into pixels of scale.device(size.width) × scale.device(size.height), ARGB: a new
+// buffer (all zeros, transparent) or one that holds the same frame, size, scale and title.
 void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale, const std::string& title);
 
 enum class FramePart { bar, close_button, edge };

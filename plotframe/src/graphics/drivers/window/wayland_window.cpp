@@ -96,6 +96,10 @@ struct WaylandWindow::Client {
     bool server_decorations = false;
     FrameSize frame_shown{0, 0};  // the frame drawn last, and at which scale
     SurfaceScale frame_scale, shown_scale;
+    // The picture on its surface: the canvas as it was at the last present(), at this size and
+    // scale; a configure that changes none of them is answered without drawing it again.
+    bool canvas_shown = false;
+    FrameSize picture_shown{0, 0};
 
     KeyReader keys;
     std::vector<WindowKey> keys_pressed;  // since the wait last looked
@@ -220,6 +224,7 @@ struct WaylandWindow::Client {
             picture_surface = nullptr;
             if (pointer_surface != surface) pointer_surface = nullptr;
             frame_shown = {0, 0};
+            canvas_shown = false;
         }
         if (server_decorations || picture_subsurface != nullptr || subcompositor == nullptr) return;
         picture_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
@@ -233,6 +238,7 @@ struct WaylandWindow::Client {
         }
         request(picture_subsurface, WL_SUBSURFACE_SET_POSITION, nullptr, std::int32_t(frame_picture_x),
                 std::int32_t(frame_picture_y));
+        canvas_shown = false;
     }
 
     void present() {
@@ -247,21 +253,26 @@ struct WaylandWindow::Client {
             configure_to_answer = false;
         }
         const SurfaceScale at = scale();
-        shown_scale = at;
         wl_surface* picture_on = draws_frame() ? picture_surface : surface;
         wp_viewport*& picture_viewport_on = draws_frame() ? picture_viewport : viewport;
         keep_viewport(surface, viewport, at);
         if (draws_frame()) keep_viewport(picture_surface, picture_viewport, at);
 
-        Buffer* picture = picture_buffers.next(shm, at.device(width), at.device(height), WL_SHM_FORMAT_XRGB8888);
-        if (picture == nullptr) return;
-        draw_window_picture(canvas, picture->pixels(), picture->width, picture->height, picture->width);
-        show(picture_on, picture_viewport_on, *picture, at, width, height);
+        if (!canvas_shown || picture_shown.width != width || picture_shown.height != height || !(at == shown_scale)) {
+            Buffer* picture = picture_buffers.next(shm, at.device(width), at.device(height), WL_SHM_FORMAT_XRGB8888);
+            if (picture == nullptr) return;
+            draw_window_picture(canvas, picture->pixels(), picture->width, picture->height, picture->width);
+            show(picture_on, picture_viewport_on, *picture, at, width, height);
+            canvas_shown = true;
+            picture_shown = {width, height};
+            shown_scale = at;
+        }
         if (draws_frame()) {
             // The window's geometry: the bar and the picture, not the margin around them.
             request(shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, std::int32_t(resize_margin),
                     std::int32_t(resize_margin), std::int32_t(width), std::int32_t(height + bar_height));
             const FrameSize size = frame_size(width, height);
+            if (!(frame_scale == at)) frame_buffers = Buffers();  // draw_frame draws on a new one, or the same frame
             Buffer* frame = nullptr;
             if ((size.width != frame_shown.width || size.height != frame_shown.height || !(frame_scale == at)) &&
                 (frame = frame_buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
@@ -565,7 +576,10 @@ WaylandWindow::WaylandWindow(std::unique_ptr<Client> client) : client_(std::move
 
 WaylandWindow::~WaylandWindow() = default;
 
-void WaylandWindow::present() { client_->present(); }
+void WaylandWindow::present() {
+    client_->canvas_shown = false;  // the canvas may have changed
+    client_->present();
+}
 
 ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
