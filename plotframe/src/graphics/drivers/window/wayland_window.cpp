@@ -1,7 +1,7 @@
-// wayland_window.cpp — the client: the compositor's globals and outputs, the window's surfaces
-// and their scale, its configures, and the wait. The protocols' requests are spoken as
-// wayland_protocol.hpp says, the pictures are wayland_buffers.hpp's, the title bar and the
-// pointer wayland_frame.hpp's, the keys wayland_keys.hpp's.
+// wayland_window.cpp — the client: the compositor's globals and screens, the window's surfaces,
+// its configures, and the wait. The protocols' requests are spoken as wayland_protocol.hpp says,
+// the pictures are wayland_buffers.hpp's, the title bar and the pointer wayland_frame.hpp's, the
+// keys wayland_keys.hpp's, the scale and the start-up size wayland_screens.hpp's.
 //
 // Surfaces: where the compositor draws the title bar, the picture is the toplevel's surface;
 // where the program draws it, the toplevel's surface is the frame (bar and margin) and the
@@ -28,6 +28,7 @@
 #include "graphics/drivers/window/wayland_frame.hpp"
 #include "graphics/drivers/window/wayland_keys.hpp"
 #include "graphics/drivers/window/wayland_protocol.hpp"
+#include "graphics/drivers/window/wayland_screens.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
 #include "platform/wake_up.hpp"
 
@@ -35,24 +36,12 @@ namespace {
 
 constexpr std::uint32_t left_button = 0x110;  // BTN_LEFT, as the compositor passes it on
 
-// A screen: its mode (device pixels), integer scale, and logical size where the compositor
-// tells it (xdg-output), each 0 while not known.
+// A screen's objects and what they told.
 struct Output {
     wl_output* output = nullptr;
     zxdg_output_v1* logical = nullptr;
-    int mode_width = 0, mode_height = 0, scale = 1, logical_width = 0, logical_height = 0;
-
-    // The logical size: the compositor's, else the mode's at the integer scale.
-    int logical_w() const { return logical_width > 0 ? logical_width : mode_width / scale; }
-    int logical_h() const { return logical_height > 0 ? logical_height : mode_height / scale; }
+    Screen screen;
 };
-
-// The largest 4:3 size no larger than the area.
-WindowSize within(WindowSize size, int area_width, int area_height) {
-    if (area_width <= 0 || area_height <= 0 || (size.width <= area_width && size.height <= area_height)) return size;
-    const int width = std::min(area_width, area_height * 4 / 3);
-    return {width, width * 3 / 4};
-}
 
 }  // namespace
 
@@ -165,41 +154,15 @@ struct WaylandWindow::Client {
     // --- the scale and the size ---
 
     // The screen the window is on: the one it entered last, else (before it is shown) the first.
-    const Output* screen() const {
-        if (!entered.empty()) return entered.back();
-        return outputs.empty() ? nullptr : outputs.front().get();
+    const Screen* screen() const {
+        if (!entered.empty()) return &entered.back()->screen;
+        return outputs.empty() ? nullptr : &outputs.front()->screen;
     }
 
-    // The device pixels for the window's logical ones: the compositor's fractional scale where
-    // it asks for one; else, where the screen's logical size is not its mode at its integer
-    // scale (a fractional scale the compositor does not tell otherwise), that ratio; else the
-    // integer scale. Fractions are drawn at the device's size and shown through a viewport.
-    SurfaceScale scale() const {
-        if (preferred_per_120 > 0 && viewporter != nullptr)
-            return {.per_120 = preferred_per_120, .by_viewport = preferred_per_120 % 120 != 0};
-        const Output* on = screen();
-        if (on == nullptr) return {};
-        const int logical = std::max(on->logical_w(), on->logical_h());
-        if (viewporter != nullptr && on->logical_width > 0 && logical > 0) {
-            const int ratio = (std::max(on->mode_width, on->mode_height) * 120 + logical / 2) / logical;
-            if (ratio % 120 != 0 && ratio > 0 && ratio < on->scale * 120) return {.per_120 = ratio, .by_viewport = true};
-        }
-        return {.per_120 = std::max(1, on->scale) * 120, .by_viewport = false};
-    }
+    // The device pixels for the window's logical ones (wayland_screens.hpp).
+    SurfaceScale scale() const { return surface_scale(screen(), preferred_per_120, viewporter != nullptr); }
 
     bool draws_frame() const { return picture_subsurface != nullptr; }
-
-    // The start-up size: the 4:3 view's, fitted to the screen's logical work area (the title
-    // bar's height off it where the program draws one).
-    WindowSize initial_size() const {
-        int area_width = bounds_width, area_height = bounds_height;
-        if ((area_width <= 0 || area_height <= 0) && screen() != nullptr) {
-            area_width = screen()->logical_w();
-            area_height = screen()->logical_h();
-        }
-        if (draws_frame() || (!server_decorations && subcompositor != nullptr)) area_height -= bar_height;
-        return within(initial_window_size(std::max(0, area_width), std::max(0, area_height)), area_width, area_height);
-    }
 
     // --- the surfaces ---
 
@@ -408,12 +371,12 @@ constexpr wl_output_listener WaylandWindow::Client::output_listener = {
     .mode =
         [](void* data, wl_output*, std::uint32_t flags, std::int32_t mode_width, std::int32_t mode_height, std::int32_t) {
             if (flags & WL_OUTPUT_MODE_CURRENT) {
-                static_cast<Output*>(data)->mode_width = mode_width;
-                static_cast<Output*>(data)->mode_height = mode_height;
+                static_cast<Output*>(data)->screen.mode_width = mode_width;
+                static_cast<Output*>(data)->screen.mode_height = mode_height;
             }
         },
     .done = [](void*, wl_output*) {},
-    .scale = [](void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); },
+    .scale = [](void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->screen.scale = std::max(1, factor); },
     .name = nullptr,
     .description = nullptr};
 
@@ -421,8 +384,8 @@ constexpr zxdg_output_v1_listener WaylandWindow::Client::logical_output_listener
     .logical_position = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
     .logical_size =
         [](void* data, zxdg_output_v1*, std::int32_t logical_width, std::int32_t logical_height) {
-            static_cast<Output*>(data)->logical_width = logical_width;
-            static_cast<Output*>(data)->logical_height = logical_height;
+            static_cast<Output*>(data)->screen.logical_width = logical_width;
+            static_cast<Output*>(data)->screen.logical_height = logical_height;
         },
     .done = [](void*, zxdg_output_v1*) {},
     .name = [](void*, zxdg_output_v1*, const char*) {},
@@ -566,7 +529,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, con
     }
     request(c.surface, WL_SURFACE_COMMIT, nullptr);
     if (!c.roundtrip() || !c.configured || (!c.server_decorations && c.subcompositor == nullptr)) return nullptr;
-    const WindowSize size = c.initial_size();
+    const WindowSize size = start_size(c.screen(), c.bounds_width, c.bounds_height, c.server_decorations ? 0 : bar_height);
     c.width = size.width;
     c.height = size.height;
     return std::unique_ptr<WaylandWindow>(new WaylandWindow(std::move(client)));
