@@ -891,6 +891,23 @@ TEST(WaylandWithoutSeat, only_the_program_speaks_graphics_hardware_not_detected)
     }
 }
 
+// The same compositor beside an X display: X11 is the fallback, and the window opens there.
+TEST(WaylandWithoutSeat, with_an_x_display_beside_it_the_window_opens_on_x11) {
+    if (!installed("weston")) GTEST_SKIP() << "weston is not installed";
+    const XServer x = XServer::start();
+    if (!x.ok()) GTEST_SKIP() << x.why();
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::headless);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = x.display_name();
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    EXPECT_NE(x.wait_for_window("ampphase", 8000), 0u) << "no X window; standard error:\n" << run.err();
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
+}
+
 // A display number no server has (none of its lock file and socket is there).
 std::string display_without_a_server() {
     for (int number = 4000; number < 4100; ++number) {
