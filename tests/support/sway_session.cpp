@@ -230,7 +230,7 @@ bool SwaySession::type(const std::vector<std::string>& wtype_arguments) const {
     // A pause before the first key, as a keyboard plugged in has before anyone types on it: the
     // window takes the new keyboard when the seat tells it one came, and a key sent before that
     // reaches no one.
-    std::vector<std::string> words = {"wtype", "-s", "150"};
+    std::vector<std::string> words = {"wtype", "-s", "300"};
     words.insert(words.end(), wtype_arguments.begin(), wtype_arguments.end());
     std::string output;
     return run_tool(words, {"XDG_RUNTIME_DIR=" + runtime_folder_, "WAYLAND_DISPLAY=" + socket_}, output) == 0;
