@@ -1,7 +1,8 @@
 // The Wayland window's keys read through a keymap: the compositor's keymaps made here by
 // libxkbcommon from layout names (as a desktop makes its own), handed over in shared memory as
 // the compositor hands them; each case a key's code (its place on the keyboard, Linux's input
-// event codes: 28 Enter, 96 keypad Enter, 31 the US S, 39 the US semicolon, where Dvorak has S).
+// event codes: 28 Enter, 96 keypad Enter, 31 the US S, 20 the US T, 39 the US semicolon, where
+// Dvorak has S).
 #include "graphics/drivers/window/wayland_keys.hpp"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,8 @@ const KeyCase key_cases[] = {
     {"us", "", 0, true, 96, WindowKey::enter},  // keypad Enter, Control held or not
     {"us", "", 0, true, 31, WindowKey::save_snapshot},
     {"us", "", 0, false, 31, WindowKey::none},  // S without Control
+    {"us", "", 0, true, 20, WindowKey::save_table},  // Ctrl+T
+    {"ru", "", 0, true, 20, WindowKey::save_table},
     {"us,ru", "", 1, true, 31, WindowKey::save_snapshot},  // Russian active: the key's Latin letter
     {"ru", "", 0, true, 31, WindowKey::save_snapshot},  // no Latin layout: the US place
     {"us", "dvorak", 0, true, 31, WindowKey::none},  // O in Dvorak

@@ -24,6 +24,7 @@ constexpr KeyBinding bindings[] = {
     {XKB_KEY_Return, false, 28, WindowKey::enter},
     {XKB_KEY_KP_Enter, false, 96, WindowKey::enter},
     {XKB_KEY_s, true, 31, WindowKey::save_snapshot},
+    {XKB_KEY_t, true, 20, WindowKey::save_table},
 };
 // The Control modifier's bit in the compositor's masks where no keymap says otherwise: xkb's
 // real modifiers come in a fixed order (Shift, Lock, Control, Mod1 … Mod5).

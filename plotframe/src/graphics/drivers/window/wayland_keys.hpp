@@ -8,7 +8,8 @@
 //         keys.take_modifiers(depressed, latched, locked, group);  // wl_keyboard.modifiers
 //         switch (keys.pressed(code)) { case WindowKey::enter: ...; }  // wl_keyboard.key, pressed
 //         keys.forget();                                   // the keyboard went away
-// The keys the window knows are one table (wayland_keys.cpp): Enter and keypad Enter, Ctrl+S.
+// The keys the window knows are one table (wayland_keys.cpp): Enter and keypad Enter, Ctrl+S,
+// Ctrl+T.
 // Each is known by its keysym in the active layout; a letter with Control also by the first
 // Latin letter that its key has in another layout of the keymap (Ctrl+S in a Russian layout
 // of a keymap "us,ru"), and then by its place on a US keyboard (a keymap of Russian alone).
@@ -24,7 +25,7 @@
 struct xkb_keymap;
 struct xkb_state;
 
-enum class WindowKey { none, enter, save_snapshot };
+enum class WindowKey { none, enter, save_snapshot, save_table };
 
 class KeyReader {
 public:

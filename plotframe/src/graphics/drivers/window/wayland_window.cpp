@@ -558,6 +558,7 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
             switch (key) {
             case WindowKey::enter: return ChartEvent::enter;
             case WindowKey::save_snapshot: save_snapshot_as_seen(c.canvas, c.title); break;
+            case WindowKey::save_table: return ChartEvent::save_table;  // the driver saves it, the wait goes on
             case WindowKey::none: break;
             }
         }

@@ -17,7 +17,8 @@
 // on a subsurface below the bar, so the compositor places bar and picture together inside the
 // screen; dragging the bar moves the window, its edges resize it.
 // Enter (either) ends the wait, as does the close button or the compositor's close; Ctrl+S
-// saves the chart as seen. Keys are read through the keymap the compositor sends (also a
+// saves the chart as seen; Ctrl+T ends the wait with ChartEvent::save_table, for the driver to
+// save the table (the wait is then taken up again). Keys are read through the keymap the compositor sends (also a
 // client's own, as wtype's), as wayland_keys.hpp says; a keyboard that goes and comes back is
 // taken again.
 // SDL 2 would make every Wayland window an OpenGL one (the GL driver loaded and started, some
