@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
-import { WebRun, listedPrograms, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
+import { WebRun, engine, listedPrograms, onlyIn, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -111,7 +111,7 @@ describe('each program in the page, as in a terminal', { concurrency: 3 }, () =>
         const chart = native.png();
         if (chart) await expectChart(web, readPng(chart));
         else assert.equal((await web.state()).charts, 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         native.close();
         await web.close();
@@ -157,26 +157,27 @@ test('transient: the report in its colours, with the documented values', async (
 });
 
 test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the window, named <program>-<date>-<time>.png, also once the chart has closed',
-  { skip: !process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)' }, async () => {
+  { skip: onlyIn('chromium', 'playwright\'s downloads') || (!process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)') },
+  async () => {
     const dialogue = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
     const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent(dialogue)));
     try {
       await web.idle();
       assert.equal((await web.state()).charts, 1);
-      const [download] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
+      const [download] = await Promise.all([web.page.waitForEvent('download'), web.click('#save')]);
       assert.match(download.suggestedFilename(), /^freqchar-\d{8}-\d{6}\.png$/);
       const saved = readPng(readFileSync(await download.path()));
       assert.deepEqual([saved.width, saved.height], [1280, 960], 'the chart as seen, the view');
       const window = await windowSnapshot('freqchar', dialogue);
       assert.equal(differingPixels(saved, readPng(window.bytes)), 0);
-      await web.page.focus('#chart');  // Ctrl+S on the chart, as in the window
+      await web.focus('#chart');  // Ctrl+S on the chart, as in the window
       const [again] = await Promise.all([web.page.waitForEvent('download'), web.press('Control+S')]);
       assert.equal(differingPixels(readPng(readFileSync(await again.path())), saved), 0);
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.press('Enter');
       assert.equal(await web.exitStatus(), 0);
       // The closed chart stays on the page, and so does the button that saves it.
-      const [after] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
+      const [after] = await Promise.all([web.page.waitForEvent('download'), web.click('#save')]);
       assert.equal(differingPixels(readPng(readFileSync(await after.path())), saved), 0, 'saved after the chart closed');
     } finally {
       await web.close();
@@ -206,9 +207,9 @@ describe('links', () => {
       assert.equal((await web.screen())[0], prompt);
       await web.press('Control+C');
       assert.equal(await web.exitStatus(), 255);
-      assert.match(await web.page.textContent('#status'), /mikhailov ended with exit status 255/);
-      await web.page.click('#status button');
-      await web.page.waitForFunction(() => window.plotframePage.status === null);
+      assert.match(await web.text('#status'), /mikhailov ended with exit status 255/);
+      await web.click('#status button');
+      await web.waitFor(() => window.plotframePage.status === null);
       await web.idle();
       assert.deepEqual((await web.screen()).slice(0, 2), [prompt, '']);
     } finally {
@@ -216,9 +217,9 @@ describe('links', () => {
     }
     const none = await WebRun.open(browser, pageUrl('#nothing'));
     try {
-      assert.equal(await none.page.evaluate(() => window.plotframePage.program), null);
-      assert.match(await none.page.textContent('#status'), /Choose a program/);
-      assert.deepEqual(await none.page.locator('#programs a strong').allTextContents(),
+      assert.equal(await none.evaluate(() => window.plotframePage.program), null);
+      assert.match(await none.text('#status'), /Choose a program/);
+      assert.deepEqual(await none.texts('#programs a strong'),
         ['transient', 'freqchar', 'ampphase', 'mikhailov']);
     } finally {
       await none.close();
@@ -230,8 +231,8 @@ describe('links', () => {
     assert.ok(listed.length > 0, 'build-web/programs.tsv lists the programs');
     const web = await WebRun.open(browser, pageUrl());
     try {
-      const offered = await web.page.locator('#programs a').evaluateAll((links) =>
-        links.map((link) => ({ href: link.getAttribute('href'), text: link.innerText })));
+      const offered = await web.evaluate(() => [...document.querySelectorAll('#programs a')].map((link) =>
+        ({ href: link.getAttribute('href'), text: link.innerText })));
       assert.deepEqual(offered, listed.map(({ name, purpose }) => ({ href: `#${name}`, text: `${name}\n${purpose}` })));
     } finally {
       await web.close();
@@ -239,8 +240,8 @@ describe('links', () => {
     for (const { name } of listed) {
       const run = await WebRun.open(browser, pageUrl(`#${name}`));
       try {
-        assert.equal(await run.page.evaluate(() => window.plotframePage.program), name);
-        assert.deepEqual(run.errors, []);
+        assert.equal(await run.evaluate(() => window.plotframePage.program), name);
+        assert.deepEqual(await run.errors(), []);
       } finally {
         await run.close();
       }
@@ -257,11 +258,11 @@ describe('the page from disk and from a web server', () => {
       const url = origin === 'file' ? pageUrl('#ampphase') : `${server.url}index.html#ampphase`;
       const web = await WebRun.open(browser, url);
       try {
-        assert.ok(web.page.url().startsWith(origin === 'file' ? 'file://' : 'http://127.0.0.1:'));
+        assert.ok((await web.url()).startsWith(origin === 'file' ? 'file://' : 'http://127.0.0.1:'));
         await expectChart(web, pipedChart('ampphase', '\n'));
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         await web.close();
       }
@@ -288,12 +289,12 @@ const hodograph = '#mikhailov?input=' + encodeURIComponent('1 2 3 1\n');
 // at their place (within a device pixel), red: curve pixels }. The canvas's place is found to
 // the device pixel (±1).
 async function chartOnScreen(web) {
-  const place = await web.page.evaluate(() => {
+  const place = await web.evaluate(() => {
     const canvas = document.getElementById('chart');
     const rect = canvas.getBoundingClientRect();
     return { left: rect.left, top: rect.top, ratio: devicePixelRatio, width: canvas.width, height: canvas.height };
   });
-  const shot = readPng(await web.page.screenshot({ scale: 'device' }));
+  const shot = readPng(await web.screenshot());
   const source = await web.chartPixels();
   const isRed = (rgb, k) => rgb[k] === 0xaa && rgb[k + 1] === 0 && rgb[k + 2] === 0;
   // The device pixels a canvas pixel covers, and one more on each side.
@@ -328,8 +329,8 @@ describe('the page on every screen', { concurrency: 3 }, () => {
     test(`${screen.name}: no sideways scrolling, 80 columns, the chart whole in view and every pixel of it shown`, async () => {
       const web = await WebRun.open(browser, pageUrl(hodograph), screen.device);
       try {
-        await web.page.waitForTimeout(200);  // the chart was scrolled to on the frame after it opened
-        const layout = await web.page.evaluate(() => {
+        await web.sleep(200);  // the chart was scrolled to on the frame after it opened
+        const layout = await web.evaluate(() => {
           const view = window.visualViewport;
           const chart = document.getElementById('chart').getBoundingClientRect();
           const terminal = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
@@ -355,22 +356,23 @@ describe('the page on every screen', { concurrency: 3 }, () => {
         else assert.ok(shown.redShown >= 0.99 * shown.red, `${shown.red - shown.redShown} of ${shown.red} curve points dropped`);
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         await web.close();
       }
     });
   }
 
-  test('phone: a whole mikhailov run by taps on the extra keys and digits from the soft keyboard', async () => {
+  test('phone: a whole mikhailov run by taps on the extra keys and digits from the soft keyboard',
+    { skip: onlyIn('chromium', 'touch') }, async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
     const native = await TerminalRun.start('mikhailov');
     const keys = { ' ': 'space', '-': 'minus', '.': 'point', '\r': 'Enter', Y: 'Y' };
     try {
       await web.page.tap('#terminal');
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea', 'a tap on the terminal focuses it');
-      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'enterkeyhint'), 'enter');
-      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'decimal');
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea', 'a tap on the terminal focuses it');
+      assert.equal(await web.attribute('.xterm-helper-textarea', 'enterkeyhint'), 'enter');
+      assert.equal(await web.attribute('.xterm-helper-textarea', 'inputmode'), 'decimal');
       for (const line of ['1 -1 1 2\r', 'Y\r', '1 2 3 .5\r', '\r']) {
         for (const character of line) {
           await Promise.all([web.idle(), native.idle()]);
@@ -385,7 +387,7 @@ describe('the page on every screen', { concurrency: 3 }, () => {
         }
         if (line === '1 -1 1 2\r') {
           await web.idle();
-          assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'text', 'letters for (Y/N)');
+          assert.equal(await web.attribute('.xterm-helper-textarea', 'inputmode'), 'text', 'letters for (Y/N)');
         }
       }
       assert.equal(await native.exitStatus(), 0);
@@ -393,7 +395,7 @@ describe('the page on every screen', { concurrency: 3 }, () => {
       await web.idle();
       assert.deepEqual(await web.screen(), native.screen());
       await expectChart(web, readPng(native.png()));
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea',
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea',
         'the keys leave the focus, and the soft keyboard, on the terminal');
     } finally {
       native.close();
@@ -408,7 +410,7 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
     try {
       await web.clickChart();
       await web.idle();
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
       await web.type('x');
       assert.equal(await web.exitStatus(), 0);
     } finally {
@@ -419,9 +421,9 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
   test('Esc then Tab, and Shift+Tab, leave the terminal, as the hint beside it says; Esc alone and Tab alone are typed', async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
-      assert.match(await web.page.textContent('#terminal-hint'), /Esc then Tab leaves the terminal/);
-      assert.ok(await web.page.isVisible('#terminal-hint'));
-      const focused = () => web.page.evaluate(() => document.activeElement.id || document.activeElement.className ||
+      assert.match(await web.text('#terminal-hint'), /Esc then Tab leaves the terminal/);
+      assert.ok(await web.visible('#terminal-hint'));
+      const focused = () => web.evaluate(() => document.activeElement.id || document.activeElement.className ||
         document.activeElement.tagName);
       await web.type('1 2');
       await web.press('Escape');
@@ -431,7 +433,7 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
       assert.equal(await focused(), 'xterm-helper-textarea');
       await web.press('Shift+Tab');
       assert.equal(await focused(), 'SUMMARY', 'the help, above the terminal');
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.idle();
       assert.equal((await web.screen())[1], '1 2', 'the Escape that led out was not typed');
       await web.press('Escape');  // alone: the line is cleared
@@ -452,7 +454,7 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
   });
 });
 
-describe('the page on a web server: copying, frames of a course site', () => {
+describe('the page on a web server: copying, frames of a course site', { skip: onlyIn('chromium', 'clipboard permissions and frames') }, () => {
   let server;
   before(async () => { server = await serveFolder(dirname(pagePath)); });
   after(async () => { await server.close(); });
@@ -461,16 +463,16 @@ describe('the page on a web server: copying, frames of a course site', () => {
     const web = await WebRun.open(browser, `${server.url}index.html#freqchar`);
     try {
       await web.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url.replace(/\/$/, '') });
-      await web.page.evaluate(() => window.plotframePage.terminal.select(0, 0, 17));
+      await web.evaluate(() => window.plotframePage.terminal.select(0, 0, 17));
       await web.press('Control+C');
-      const clipboard = () => web.page.evaluate(() => navigator.clipboard.readText());
-      await web.page.waitForFunction(() => !window.plotframePage.terminal.hasSelection());
+      const clipboard = () => web.evaluate(() => navigator.clipboard.readText());
+      await web.waitFor(() => !window.plotframePage.terminal.hasSelection());
       assert.equal(await clipboard(), 'Выберите систему:');
       assert.equal((await web.state()).status, null, 'the program still runs');
-      await web.page.click('#copy-text');
-      await web.page.waitForFunction(() => /copied/.test(document.getElementById('terminal-hint').textContent));
+      await web.click('#copy-text');
+      await web.waitFor(() => /copied/.test(document.getElementById('terminal-hint').textContent));
       assert.equal(await clipboard(), 'Выберите систему:\n1.Замкнутая\n2.Разомкнутая');
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.press('Control+C');
       assert.equal(await web.exitStatus(), 255);
     } finally {
@@ -543,10 +545,10 @@ describe('what the page says', { concurrency: 3 }, () => {
       const web = await WebRun.open(browser, pageUrl(`#${ending.program}?input=${encodeURIComponent(ending.input)}`));
       try {
         assert.equal(await web.exitStatus(), ending.status);
-        const status = await web.page.textContent('#status');
+        const status = await web.text('#status');
         assert.match(status, new RegExp(`${ending.program} ended with exit status ${ending.status}: `));
         assert.match(status, ending.en);
-        assert.match(await web.page.textContent('#status [lang="ru"]'), ending.ru);
+        assert.match(await web.text('#status [lang="ru"]'), ending.ru);
       } finally {
         await web.close();
       }
@@ -556,9 +558,9 @@ describe('what the page says', { concurrency: 3 }, () => {
   test('help in English and Russian: what each program asks, the decimal point, Enter, Ctrl-C, links', async () => {
     const web = await WebRun.open(browser, pageUrl(''));
     try {
-      await web.page.click('#help summary');
-      const english = await web.page.textContent('#help section:not([lang])');
-      const russian = await web.page.textContent('#help section[lang="ru"]');
+      await web.click('#help summary');
+      const english = await web.text('#help section:not([lang])');
+      const russian = await web.text('#help section[lang="ru"]');
       for (const text of [english, russian]) {
         for (const program of ['transient', 'freqchar', 'ampphase', 'mikhailov']) assert.ok(text.includes(program), program);
         for (const words of ['0.5', '0,5', '106', 'Enter', 'Ctrl-C', '#freqchar?input=']) assert.ok(text.includes(words), words);
@@ -577,7 +579,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov?input=' + encodeURIComponent(`1 2 3 1\n${keys}\n`)));
     try {
       assert.equal(await web.exitStatus(), 0);
-      const ms = await web.page.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
+      const ms = await web.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
       assert.ok(ms < 1000, `${ms} ms from the program's start to its end`);
       assert.deepEqual((await web.screen()).slice(2, 4), ['x'.repeat(80), 'x'.repeat(46)], 'the keys echoed up to the line\'s 126');
     } finally {
@@ -585,7 +587,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
     const tooLong = await WebRun.open(browser, pageUrl('#mikhailov?input=' + 'x'.repeat((1 << 20) + 1)));
     try {
-      assert.match(await tooLong.page.textContent('#status'),
+      assert.match(await tooLong.text('#status'),
         /The link's input is 1048577 bytes, more than the 1048576 \(1 MiB\) a link may type: none of it is typed\./);
       assert.deepEqual((await tooLong.screen()).slice(0, 2), ['Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке', '']);
       assert.equal((await tooLong.state()).status, null);
@@ -597,25 +599,25 @@ describe('what the page says', { concurrency: 3 }, () => {
   test('back to the bare address ends the program and shows the choice', async () => {
     const web = await WebRun.open(browser, pageUrl(''));
     try {
-      await web.page.click('#programs a[data-program="mikhailov"]');
-      await web.page.waitForFunction(() => window.plotframePage.program === 'mikhailov');
+      await web.click('#programs a[data-program="mikhailov"]');
+      await web.waitFor(() => window.plotframePage.program === 'mikhailov');
       await web.idle();
-      await web.page.goBack();
-      await web.page.waitForFunction(() => window.plotframePage.program === null);
-      assert.match(await web.page.textContent('#status'), /Choose a program above/);
+      await web.goBack();
+      await web.waitFor(() => window.plotframePage.program === null);
+      assert.match(await web.text('#status'), /Choose a program above/);
       assert.deepEqual((await web.screen()).filter((row) => row !== ''), []);
     } finally {
       await web.close();
     }
   });
 
-  test('printed: the dialogue black on white and the chart on one A4 page', async () => {
+  test('printed: the dialogue black on white and the chart on one A4 page', { skip: onlyIn('chromium', 'printing to PDF') }, async () => {
     const web = await WebRun.open(browser, pageUrl(hodograph));
     try {
       await web.page.emulateMedia({ media: 'print' });
       const pdf = await web.page.pdf({ format: 'A4' });
       assert.equal((pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length, 1, 'pages');
-      const text = await web.page.evaluate(() => {
+      const text = await web.evaluate(() => {
         window.dispatchEvent(new Event('beforeprint'));
         const element = document.getElementById('print-text');
         const style = getComputedStyle(element);
@@ -627,7 +629,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
   });
 
-  test('without JavaScript the page says what it needs; its icon is inline', async () => {
+  test('without JavaScript the page says what it needs; its icon is inline', { skip: onlyIn('chromium', 'JavaScript turned off') }, async () => {
     const context = await browser.newContext({ javaScriptEnabled: false });
     try {
       const page = await context.newPage();
@@ -643,7 +645,7 @@ describe('what the page says', { concurrency: 3 }, () => {
 
 // axe-core's checks in five states of the page: the choice, a prompt, a chart, the end of a run
 // with its status in words, and the phone's layout with the help open.
-describe('accessibility', { concurrency: 3 }, () => {
+describe('accessibility', { concurrency: 3, skip: onlyIn('chromium', 'axe-core run once') }, () => {
   const axeSource = join(root, 'node_modules/axe-core/axe.min.js');
   const states = [
     { name: 'the choice', link: '' },
@@ -657,9 +659,9 @@ describe('accessibility', { concurrency: 3 }, () => {
       const web = await WebRun.open(browser, pageUrl(state.link), state.device);
       try {
         if (state.status) assert.equal(await web.exitStatus(), state.status);
-        if (state.help) await web.page.click('#help summary');
+        if (state.help) await web.click('#help summary');
         if (state.link === hodograph) {
-          const chart = await web.page.evaluate(() => ({
+          const chart = await web.evaluate(() => ({
             role: chart.getAttribute('role'), name: chart.getAttribute('aria-label'),
             text: document.getElementById('chart-description').textContent,
           }));
@@ -667,7 +669,7 @@ describe('accessibility', { concurrency: 3 }, () => {
             text: 'Drawn after the dialogue: Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке / 1 2 3 1' });
         }
         await web.page.addScriptTag({ path: axeSource });
-        const violations = await web.page.evaluate(async () =>
+        const violations = await web.evaluate(async () =>
           (await window.axe.run(document, { resultTypes: ['violations'] })).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`));
         assert.deepEqual(violations, []);
       } finally {

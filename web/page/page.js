@@ -555,7 +555,16 @@
       });
     }
 
-    // Module.page: the calls the program makes.
+    // Module.page: the calls the program makes. After each wait the page resumes the program
+    // itself, so that an exit() there ends it as at its start: by an exception that is caught
+    // (left to the browser, it is an unhandled rejection, which Firefox logs).
+    resume(wakeUp) {
+      try {
+        wakeUp();
+      } catch (error) {
+        if (!isExit(error)) this.failed(String(error));
+      }
+    }
     takeInput(size) { return this.queue.take(size); }
     waitForInput(timeoutMs) { return this.waitFor(timeoutMs, false); }
     waitForEvent(timeoutMs) { return this.waitFor(timeoutMs, true); }
@@ -785,9 +794,6 @@
   function typedBytes(text) { return encoder.encode(text.replace(/\r?\n/g, '\r')); }
 
   function isExit(error) { return error && error.name === 'ExitStatus'; }
-  // An exit() that ends the program after a wait leaves the module from a promise's callback.
-  window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
-  window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
 
   // "#name" or "#name?input=text"; a name the page does not know shows the choice. The input is
   // typed as it stands, each line end as Enter.
