@@ -75,6 +75,15 @@ export async function startBrowser(name = engine) {
   }
   if (name === 'firefox') {
     const browser = await puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true });
+    // Keys go to the tab in front, whose document has the focus: in a tab behind, Firefox
+    // delivers a key's keydown without the rest. So each input brings its tab to the front
+    // first, one tab at a time.
+    let inFront = Promise.resolve();
+    const inputInFront = (page, act) => {
+      const done = inFront.then(async () => { await page.bringToFront(); await act(); });
+      inFront = done.catch(() => {});
+      return done;
+    };
     return {
       engine: name,
       async open(device) {
@@ -82,7 +91,7 @@ export async function startBrowser(name = engine) {
         const page = await context.newPage();
         await page.setViewport({ ...device.viewport, deviceScaleFactor: device.deviceScaleFactor || 1,
           isMobile: !!device.isMobile, hasTouch: !!device.hasTouch });
-        return puppeteerTab(context, page);
+        return puppeteerTab(context, page, inputInFront);
       },
       close: () => browser.close(),
     };
@@ -118,22 +127,24 @@ async function playwrightTab(context) {
 
 const chordKeys = (keys) => keys.split('+').map((key) => (key.length === 1 ? key.toLowerCase() : key));
 
-function puppeteerTab(context, page) {
+function puppeteerTab(context, page, inputInFront) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  const input = (act) => inputInFront(page, act);
   return {
     page, context,
     goto: (url) => page.goto(url), url: async () => page.url(), reload: () => page.reload(),
-    back: () => page.goBack(), forward: () => page.goForward(),
+    // By the page's history: puppeteer's goBack waits for a load that a move within the page never has.
+    back: () => page.evaluate(() => history.back()), forward: () => page.evaluate(() => history.forward()),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
-    type: (text) => page.keyboard.type(text, { delay: 5 }),
-    async press(keys) {
+    type: (text) => input(() => page.keyboard.type(text, { delay: 5 })),
+    press: (keys) => input(async () => {
       const chord = keys.includes('+') && keys.length > 1 ? chordKeys(keys) : [keys];
       for (const key of chord) await page.keyboard.down(key);
       for (const key of chord.reverse()) await page.keyboard.up(key);
-    },
-    click: (selector) => page.click(selector),
-    async wheel(x, y, dy) { await page.mouse.move(x, y); await page.mouse.wheel({ deltaY: dy }); },
+    }),
+    click: (selector) => input(() => page.click(selector)),
+    wheel: (x, y, dy) => input(async () => { await page.mouse.move(x, y); await page.mouse.wheel({ deltaY: dy }); }),
     screenshot: async () => Buffer.from(await page.screenshot()),
     errors: async () => errors.slice(),
     close: () => context.close(),
@@ -206,8 +217,13 @@ export class WebRun {
   // what it can (above).
   static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }) {
     const run = new WebRun(await browser.open(device), browser.engine);
-    await run.tab.goto(url);
-    await run.ready();
+    try {
+      await run.tab.goto(url);
+      await run.ready();
+    } catch (error) {
+      await run.close();
+      throw error;
+    }
     return run;
   }
 

@@ -35,10 +35,17 @@ function freePort() {
   });
 }
 
+// The drivers still running, ended with the tests' process whatever became of their sessions.
+const drivers = new Set();
+process.on('exit', () => { for (const driver of drivers) driver.kill(); });
+
 export class WebDriverSession {
   static async start(viewport) {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+    driver.unref();  // a session left open does not keep the tests' process alive
+    drivers.add(driver);
+    driver.on('exit', () => drivers.delete(driver));
     const session = new WebDriverSession(driver, `http://127.0.0.1:${port}`);
     const deadline = Date.now() + 10000;
     for (;;) {

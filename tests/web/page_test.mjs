@@ -572,7 +572,8 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
   });
 
-  test('a link of 1 MB is typed in well under a second; a longer one is refused with a message', async () => {
+  test('a link of 1 MB is typed in well under a second; a longer one is refused with a message',
+    { skip: onlyIn('chromium', 'an address of over 1 MiB (Firefox refuses one; WebKitGTK takes over 10 s to load it)') }, async () => {
     // mikhailov's chart waits for Enter and passes over every other key: the million keys are
     // all read, one at a time, and the Enter after them ends the program.
     const keys = 'x'.repeat(1000000);

@@ -188,6 +188,8 @@
     if (terminal.typed) terminal.typed(encoder.encode('\x1b'));
   }
   function terminalKey(event) {
+    // WebKit follows an Escape's keydown with a keypress, which xterm.js would type at once.
+    if (event.type === 'keypress' && event.key === 'Escape') return false;
     if (event.type !== 'keydown') return true;
     const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
     if (event.key === 'Tab' && plain && (event.shiftKey || heldEscape !== null)) {
