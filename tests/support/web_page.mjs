@@ -114,6 +114,7 @@ async function playwrightTab(context) {
     page, context,
     goto: (url) => page.goto(url), url: async () => page.url(), reload: () => page.reload(),
     back: () => page.goBack(), forward: () => page.goForward(),
+    beforeLoad: (fn) => page.addInitScript(fn),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     type: (text) => page.keyboard.type(text, { delay: 5 }),
     press: (keys) => page.keyboard.press(keys),
@@ -136,6 +137,7 @@ function puppeteerTab(context, page, inputInFront) {
     goto: (url) => page.goto(url), url: async () => page.url(), reload: () => page.reload(),
     // By the page's history: puppeteer's goBack waits for a load that a move within the page never has.
     back: () => page.evaluate(() => history.back()), forward: () => page.evaluate(() => history.forward()),
+    beforeLoad: (fn) => page.evaluateOnNewDocument(fn),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     type: (text) => input(() => page.keyboard.type(text, { delay: 5 })),
     press: (keys) => input(async () => {
@@ -172,6 +174,7 @@ function webDriverTab(session) {
     page: session,
     async goto(url) { await keepErrors(); await session.navigate(url); await loaded(); },
     url: () => session.url(),
+    beforeLoad: async () => { throw new Error('WebDriver runs no script before the page\'s own'); },
     async reload() { await keepErrors(); await session.refresh(); await loaded(); },
     async back() { await session.back(); await loaded(); },
     async forward() { await session.forward(); await loaded(); },
@@ -215,11 +218,14 @@ export class WebRun {
   // device: a screen as playwright's context options say it (viewport, deviceScaleFactor,
   // isMobile, hasTouch); a desktop window of 1500 × 1000 by default. Each engine takes of it
   // what it can (above).
-  static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }) {
+  // beforeLoad: a function run in the page before its own scripts (not in WebKit: WebDriver
+  // has no way); ready: false for a page that is not to come up.
+  static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }, { beforeLoad = null, ready = true } = {}) {
     const run = new WebRun(await browser.open(device), browser.engine);
     try {
+      if (beforeLoad) await run.tab.beforeLoad(beforeLoad);
       await run.tab.goto(url);
-      await run.ready();
+      if (ready) await run.ready();
     } catch (error) {
       await run.close();
       throw error;

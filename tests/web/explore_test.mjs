@@ -295,3 +295,55 @@ test('back and forward move between programs; transient and ampphase have nothin
     await web.close();
   }
 });
+
+test('mikhailov\'s verdict is Russian where explore shows it, and is announced once', async () => {
+  const web = await WebRun.open(browser, pageUrl('#mikhailov?input=1%202%203%204%0A'));
+  try {
+    // Every live region that is given the verdict while the new run shows it.
+    await web.evaluate(() => {
+      window.verdictRegions = new Set();
+      new MutationObserver((records) => {
+        for (const record of records) {
+          const element = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+          const region = element && element.closest('[aria-live], [role="status"], [role="alert"], [role="log"]');
+          if (region && region.getAttribute('aria-live') !== 'off' && region.textContent.includes('Система неустойчива'))
+            window.verdictRegions.add(region.className || region.id);
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await change(web, 'A3', '7');
+    await web.sleep(300);
+    const shown = await web.evaluate(() => [...document.querySelectorAll('.explore-why p, .explore-announce')]
+      .map((element) => [element.textContent, element.closest('[lang]').lang]));
+    assert.deepEqual(shown, [['Система неустойчива', 'ru'], ['Система неустойчива', 'ru']]);
+    assert.deepEqual(await web.evaluate(() => [...window.verdictRegions]), ['explore-announce']);
+  } finally {
+    await web.close();
+  }
+});
+
+test('a field emptied: what stands over the chart says so, as the announcement does', async () => {
+  const web = await WebRun.open(browser, pageUrl('#freqchar?input=2%0A0.5%201.5%202%201%200.3%200.7%201%0A'));
+  try {
+    await change(web, 'A2', '2x');
+    assert.match((await web.texts('.explore-why p'))[0], /^Runtime error 106/);
+    await change(web, 'A1', '');
+    assert.deepEqual(await web.texts('.explore-why p'), ['A1 needs a number.']);
+    assert.equal(await web.text('.explore-announce'), 'A1 needs a number.');
+  } finally {
+    await web.close();
+  }
+});
+
+// iOS's decimal pad has no minus: a field whose number may be negative asks for the keyboard
+// that has one; the choice (1 or 2) keeps the pad.
+test('the soft keyboard of each field has a minus where its number may be negative', async () => {
+  const web = await WebRun.open(browser, pageUrl('#freqchar?input=2%0A0.5%201.5%202%201%200.3%200.7%201%0A'));
+  try {
+    const modes = await web.evaluate(() => Object.fromEntries([...document.querySelectorAll('.explore input[type="text"]')]
+      .map((field) => [field.id.replace('explore-', ''), field.inputMode])));
+    assert.deepEqual(modes, { choice: 'numeric', A0: 'text', A1: 'text', A2: 'text', A3: 'text', B1: 'text', B2: 'text', B3: 'text' });
+  } finally {
+    await web.close();
+  }
+});

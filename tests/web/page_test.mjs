@@ -526,6 +526,13 @@ describe('the page on a web server: copying, frames of a course site', { skip: o
         return [image.naturalWidth, image.naturalHeight];
       });
       assert.deepEqual(picture, [1280, 960]);
+      // A sandbox without allow-popups blocks a link to a new window: the address is there to copy.
+      const address = await frame.evaluate(() => {
+        const field = document.querySelector('#save-refused input');
+        return field && { value: field.value, readOnly: field.readOnly };
+      });
+      assert.deepEqual(address, { value: frame.url(), readOnly: true }, 'the address that opens the page by itself');
+      assert.equal(await frame.locator('#save-refused a[target="_blank"]').count(), 0, 'no link that the sandbox blocks');
     } finally {
       await close();
     }
@@ -679,3 +686,197 @@ describe('accessibility', { concurrency: 3, skip: onlyIn('chromium', 'axe-core r
     });
   }
 });
+
+// ---- Wide screens, old browsers, paper, frames and keyboards: what each of them broke.
+
+describe('two columns (from 1408 CSS px): a long status line wraps in the console column', { concurrency: 3 }, () => {
+  const good = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
+  const cases = [
+    { name: 'error 106 typed, at 1408 px', width: 1408, link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },
+    { name: 'error 106 typed, at 1920 px', width: 1920, link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },
+    { name: 'error 106 from an explore field, at 2560 px', width: 2560, link: '#freqchar?input=' + encodeURIComponent(good), field: ['#explore-A2', '2x'], status: 106 },
+    { name: 'exit status 255, at 1500 px', width: 1500, link: '#mikhailov?input=' + encodeURIComponent('1 2\u0003'), status: 255 },
+    { name: 'the notice of a link over 1 MiB, at 1500 px', width: 1500, link: '#mikhailov?input=' + 'x'.repeat((1 << 20) + 1),
+      skip: onlyIn('chromium', 'an address of over 1 MiB') },
+  ];
+  for (const { name, width, link, field, status, skip } of cases) {
+    test(name, { skip }, async () => {
+      const web = await WebRun.open(browser, pageUrl(link), { viewport: { width, height: 1000 } });
+      try {
+        if (field) {
+          await web.fill(...field);
+          await web.waitFor(() => window.plotframeExplore && !window.plotframeExplore.busy);
+        }
+        if (status) assert.equal(await web.exitStatus(), status);
+        await web.sleep(100);
+        const layout = await web.evaluate(() => {
+          const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+          return { pageWidth: document.documentElement.scrollWidth, viewWidth: document.documentElement.clientWidth,
+            console: box('#console').width, terminal: box('#terminal').width, chart: box('#chart'), status: box('#status').height };
+        });
+        assert.ok(layout.pageWidth <= layout.viewWidth, `the page is ${layout.pageWidth} px wide in ${layout.viewWidth}`);
+        assert.ok(layout.console <= layout.terminal + 1, `the console column is ${layout.console} px for a terminal of ${layout.terminal}`);
+        // Beside a terminal of at most 690 px, what is left for the chart at 1408 px is 670.
+        assert.ok(layout.chart.width >= 640 && layout.chart.right <= layout.viewWidth, `the chart: ${JSON.stringify(layout.chart)}`);
+        assert.ok(layout.status > 0);
+      } finally {
+        await web.close();
+      }
+    });
+  }
+});
+
+test('a browser without DecompressionStream: which browsers run the programs, in English and Russian',
+  { skip: engine === 'webkit' && 'WebDriver runs no script before the page\'s own' }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'), undefined,
+      { beforeLoad: () => { delete window.DecompressionStream; }, ready: false });
+    try {
+      await web.waitFor(() => document.getElementById('status').textContent !== '');
+      await web.sleep(300);
+      const english = await web.text('#status');
+      const russian = await web.text('#status [lang="ru"]');
+      // The first versions with DecompressionStream('deflate-raw'): Chrome and Edge 103,
+      // Firefox 113, Safari 16.4.
+      for (const text of [english, russian]) assert.match(text, /Chrome.*103.*Firefox 113.*Safari 16\.4/, text);
+      assert.match(english, /this browser/i);
+      assert.match(russian, /браузер/);
+      assert.doesNotMatch(english, /Error|stopped/);
+      assert.deepEqual(await web.errors(), []);
+    } finally {
+      await web.close();
+    }
+  });
+
+test('printed after the program ended: the chart at full strength, no explore fields, sliders or buttons',
+  { skip: onlyIn('chromium', 'print media') }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent('2\n0.5 1.5 2 1 0.3 0.7 1\n\n')));
+    try {
+      assert.equal(await web.exitStatus(), 0);
+      await web.page.emulateMedia({ media: 'print' });
+      const printed = await web.evaluate(() => ({
+        chart: getComputedStyle(document.getElementById('chart')).opacity,
+        controls: [...document.querySelectorAll('.explore input, .explore button, .explore label')]
+          .filter((element) => element.getClientRects().length > 0).map((element) => element.id || element.textContent),
+      }));
+      assert.deepEqual(printed, { chart: '1', controls: [] });
+      // The chart's background on paper is the program's light cyan, 85, 255, 255.
+      const shot = readPng(await web.page.screenshot({ fullPage: true }));
+      const corner = await web.evaluate(() => {
+        const rect = document.getElementById('chart').getBoundingClientRect();
+        return { x: Math.round(rect.left + 3), y: Math.round(rect.top + window.scrollY + 3) };
+      });
+      const k = 3 * (corner.y * shot.width + corner.x);
+      assert.deepEqual([...shot.rgb.subarray(k, k + 3)], [85, 255, 255]);
+    } finally {
+      await web.close();
+    }
+  });
+
+describe('keyboard', { concurrency: 3 }, () => {
+  // Tab pressed from the top of the page, each element it reaches in turn.
+  async function tabWalk(web, presses) {
+    await web.evaluate(() => { document.activeElement.blur(); window.getSelection().removeAllRanges(); });
+    const reached = [];
+    for (let k = 0; k < presses; ++k) {
+      await web.press('Tab');
+      reached.push(await web.focused());
+    }
+    return reached;
+  }
+
+  test('the bare page: Tab passes over the terminal and the empty chart to the end of the page', async () => {
+    const web = await WebRun.open(browser, pageUrl(''));
+    try {
+      const reached = await tabWalk(web, 10);
+      assert.ok(!reached.includes('xterm-helper-textarea') && !reached.includes('chart'), reached.join(', '));
+      assert.ok(reached.includes('copy-text'), `the walk goes on past the terminal: ${reached.join(', ')}`);
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('the terminal shows that it has the focus, and that it has not', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'));
+    try {
+      const outline = () => web.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('terminal'));
+        return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+      });
+      assert.equal(await web.focused(), 'xterm-helper-textarea');
+      const focused = await outline();
+      assert.ok(focused.style !== 'none' && focused.width >= 2, `focused: ${JSON.stringify(focused)}`);
+      await web.focus('#copy-text');
+      assert.equal((await outline()).style, 'none', 'not focused');
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('a chart shown is a Tab stop, before Save PNG', async () => {
+    const web = await WebRun.open(browser, pageUrl(hodograph));
+    try {
+      await web.focus('#save');
+      await web.press('Shift+Tab');
+      assert.equal(await web.focused(), 'chart');
+    } finally {
+      await web.close();
+    }
+  });
+
+  // 1366 × 768, one column: the terminal above, the chart below it, the page scrolled to it.
+  const laptop = { viewport: { width: 1366, height: 768 } };
+  const terminalInView = (web) => web.evaluate(() => {
+    const rect = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+    return rect.top >= 0 && rect.bottom <= window.innerHeight ? true : { top: rect.top, bottom: rect.bottom, view: window.innerHeight };
+  });
+
+  test('1366 × 768: transient\'s chart closed by a click, the report that waits for a key is in view', async () => {
+    const web = await WebRun.open(browser, pageUrl('#transient'), laptop);
+    try {
+      await web.clickChart();
+      await web.idle();
+      await web.sleep(100);
+      assert.equal((await web.screen())[6].trim(), 'Данные!');
+      assert.equal(await terminalInView(web), true);
+      assert.equal(await web.focused(), 'xterm-helper-textarea');
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('1366 × 768: Save PNG by Enter, the terminal it gives the focus to is in view',
+    { skip: onlyIn('chromium', 'playwright\'s downloads') }, async () => {
+      const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent('2\n0.5 1.5 2 1 0.3 0.7 1\n')), laptop);
+      try {
+        await web.focus('#save');
+        await Promise.all([web.page.waitForEvent('download'), web.press('Enter')]);
+        await web.sleep(100);
+        assert.equal(await web.focused(), 'xterm-helper-textarea');
+        assert.equal(await terminalInView(web), true);
+      } finally {
+        await web.close();
+      }
+    });
+});
+
+// A phone's keyboard types by input events, some with no key event at all: Android keyboards'
+// insertText, voice input, a word from the suggestions. What the page must not lose.
+test('soft keyboards: text that comes without key events reaches the program',
+  { skip: onlyIn('chromium', 'input without key events (the DevTools protocol\'s insertText)') }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
+    try {
+      await web.focus('.xterm-helper-textarea');
+      for (const number of ['1', '2', '3', '1']) {
+        await web.page.keyboard.insertText(number);
+        await web.idle();
+        await web.page.keyboard.insertText(' ');
+      }
+      await web.idle();
+      assert.equal((await web.screen())[1], '1 2 3 1 ');
+      await web.press('Enter');
+      await web.idle();
+      assert.equal((await web.state()).charts, 1);
+    } finally {
+      await web.close();
+    }
+  });
