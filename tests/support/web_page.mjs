@@ -77,22 +77,26 @@ export async function startBrowser(name = engine) {
     const browser = await puppeteer.launch({ browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true });
     // Keys go to the tab in front, whose document has the focus: in a tab behind, Firefox
     // delivers a key's keydown without the rest. So each input brings its tab to the front
-    // first, one tab at a time.
-    let inFront = Promise.resolve();
-    const inputInFront = (page, act) => {
-      const done = inFront.then(async () => { await page.bringToFront(); await act(); });
-      inFront = done.catch(() => {});
+    // first. That, and opening and closing tabs (Firefox may lose a tab being brought to the
+    // front while another closes: "no such frame"), are done one at a time.
+    let queue = Promise.resolve();
+    const oneAtATime = (act) => {
+      const done = queue.then(act);
+      queue = done.catch(() => {});
       return done;
     };
+    const inputInFront = (page, act) => oneAtATime(async () => { await page.bringToFront(); await act(); });
     return {
       engine: name,
-      async open(device) {
+      open: (device) => oneAtATime(async () => {
         const context = await browser.createBrowserContext();
-        const page = await context.newPage();
+        // A window each: a tab behind another in its window is not drawn, nor are its resize
+        // observers told anything, until it comes to the front.
+        const page = await context.newPage({ type: 'window' });
         await page.setViewport({ ...device.viewport, deviceScaleFactor: device.deviceScaleFactor || 1,
           isMobile: !!device.isMobile, hasTouch: !!device.hasTouch });
-        return puppeteerTab(context, page, inputInFront);
-      },
+        return puppeteerTab(context, page, inputInFront, () => oneAtATime(() => context.close()));
+      }),
       close: () => browser.close(),
     };
   }
@@ -128,7 +132,7 @@ async function playwrightTab(context) {
 
 const chordKeys = (keys) => keys.split('+').map((key) => (key.length === 1 ? key.toLowerCase() : key));
 
-function puppeteerTab(context, page, inputInFront) {
+function puppeteerTab(context, page, inputInFront, close) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   const input = (act) => inputInFront(page, act);
@@ -149,7 +153,7 @@ function puppeteerTab(context, page, inputInFront) {
     wheel: (x, y, dy) => input(async () => { await page.mouse.move(x, y); await page.mouse.wheel({ deltaY: dy }); }),
     screenshot: async () => Buffer.from(await page.screenshot()),
     errors: async () => errors.slice(),
-    close: () => context.close(),
+    close,
   };
 }
 

@@ -710,7 +710,10 @@ describe('two columns (from 1408 CSS px): a long status line wraps in the consol
         if (status) assert.equal(await web.exitStatus(), status);
         await web.sleep(100);
         const layout = await web.evaluate(() => {
-          const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+          const box = (selector) => {
+            const { width, height, right } = document.querySelector(selector).getBoundingClientRect();
+            return { width, height, right };
+          };
           return { pageWidth: document.documentElement.scrollWidth, viewWidth: document.documentElement.clientWidth,
             console: box('#console').width, terminal: box('#terminal').width, chart: box('#chart'), status: box('#status').height };
         });
@@ -772,7 +775,8 @@ test('printed after the program ended: the chart at full strength, no explore fi
     }
   });
 
-describe('keyboard', { concurrency: 3 }, () => {
+// One at a time: a browser's window behind another (WebKit's) has no focus to show.
+describe('keyboard', () => {
   // Tab pressed from the top of the page, each element it reaches in turn.
   async function tabWalk(web, presses) {
     await web.evaluate(() => { document.activeElement.blur(); window.getSelection().removeAllRanges(); });
@@ -866,13 +870,21 @@ test('soft keyboards: text that comes without key events reaches the program',
     const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
     try {
       await web.focus('.xterm-helper-textarea');
+      // Text inserted as it is, and a number composed first (as a keyboard's suggestion is)
+      // and then committed.
+      const devtools = await web.context.newCDPSession(web.page);
       for (const number of ['1', '2', '3', '1']) {
-        await web.page.keyboard.insertText(number);
+        if (number === '3') {
+          await devtools.send('Input.imeSetComposition', { text: number, selectionStart: 1, selectionEnd: 1 });
+          await devtools.send('Input.insertText', { text: number });
+        } else {
+          await web.page.keyboard.insertText(number);
+        }
         await web.idle();
         await web.page.keyboard.insertText(' ');
       }
       await web.idle();
-      assert.equal((await web.screen())[1], '1 2 3 1 ');
+      assert.equal((await web.screen())[1], '1 2 3 1', 'each number once, and the blanks between them');
       await web.press('Enter');
       await web.idle();
       assert.equal((await web.state()).charts, 1);
