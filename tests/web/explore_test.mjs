@@ -3,7 +3,7 @@
 // the program again, and each chart must be, pixel for pixel, the native program's chart for the
 // same input (build/bin, piped); a set that fails, a run-time error and its field, the address
 // that holds the link, the faint copy of the previous chart.
-// Run by scripts/test: node --test tests/web/explore_test.mjs
+// Run by scripts/test in each engine: PLOTFRAME_BROWSER=chromium|firefox|webkit node --test tests/web/explore_test.mjs
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 

@@ -4,7 +4,9 @@
 // pixels, must be those of the native program; transient's report has the documented colours;
 // Save PNG gives what Ctrl+S in the window writes; the page's links type their input; the page
 // works from file:// and from a web server on 127.0.0.1.
-// Run by scripts/test (under Xvfb, for the window's Ctrl+S): node --test tests/web/page_test.mjs
+// Also what wide screens, old browsers, paper, frames, the keyboard and soft keyboards need.
+// Run by scripts/test (under Xvfb, for the window's Ctrl+S) in each engine:
+//   PLOTFRAME_BROWSER=chromium|firefox|webkit node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
