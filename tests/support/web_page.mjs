@@ -13,7 +13,7 @@
 // process: PLOTFRAME_BROWSER=firefox node --test ...; onlyIn() skips what one engine's driver
 // alone can do (downloads, printing to PDF, touch, clipboard permissions, frames). WebRun's own
 // calls work in every engine; run.page is the engine's own page, for those tests only.
-// CHROMIUM may name the chromium to run; playwright-core and puppeteer-core download none.
+// pagesAtOnce is a group's concurrency. CHROMIUM may name the chromium to run; playwright-core and puppeteer-core download none.
 // pageUrl() gives the page as a file:// address; serveFolder() serves a folder on 127.0.0.1;
 // listedPrograms() the programs the page was built from.
 // Errors: startBrowser throws when the engine is not installed; waits throw when their time is up.
@@ -46,6 +46,11 @@ export function listedPrograms() {
 export const engines = ['chromium', 'firefox', 'webkit'];
 export const engine = process.env.PLOTFRAME_BROWSER || 'chromium';
 if (!engines.includes(engine)) throw new Error(`PLOTFRAME_BROWSER=${engine}: not one of ${engines.join(', ')}`);
+
+// How many pages a suite's group of tests may have open at once: in WebKit one, as MiniBrowser's
+// windows share one X screen, and a page whose window is covered by another is not drawn and
+// its timers are held back (seen as a page that did not come up in 10 s).
+export const pagesAtOnce = engine === 'webkit' ? 1 : 3;
 
 // A test's skip option: false in that engine, elsewhere why the test runs there only.
 export const onlyIn = (name, why) => engine !== name && `${why}: ${name} only`;

@@ -15,7 +15,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
-import { WebRun, engine, listedPrograms, onlyIn, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
+import { WebRun, engine, listedPrograms, onlyIn, pagePath, pageUrl, pagesAtOnce, root, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -86,7 +86,7 @@ const dialogues = [
   },
 ];
 
-describe('each program in the page, as in a terminal', { concurrency: 3 }, () => {
+describe('each program in the page, as in a terminal', { concurrency: pagesAtOnce }, () => {
   for (const dialogue of dialogues) {
     test(dialogue.name, async () => {
       const web = await WebRun.open(browser, pageUrl('#' + dialogue.program));
@@ -326,7 +326,7 @@ async function chartOnScreen(web) {
   return best;
 }
 
-describe('the page on every screen', { concurrency: 3 }, () => {
+describe('the page on every screen', { concurrency: pagesAtOnce }, () => {
   for (const screen of screens) {
     test(`${screen.name}: no sideways scrolling, 80 columns, the chart whole in view and every pixel of it shown`, async () => {
       const web = await WebRun.open(browser, pageUrl(hodograph), screen.device);
@@ -406,7 +406,7 @@ describe('the page on every screen', { concurrency: 3 }, () => {
   });
 });
 
-describe('keyboard and focus', { concurrency: 3 }, () => {
+describe('keyboard and focus', { concurrency: pagesAtOnce }, () => {
   test('transient: its chart closed by a click, the report then takes a key: status 0', async () => {
     const web = await WebRun.open(browser, pageUrl('#transient'));
     try {
@@ -541,7 +541,7 @@ describe('the page on a web server: copying, frames of a course site', { skip: o
   });
 });
 
-describe('what the page says', { concurrency: 3 }, () => {
+describe('what the page says', { concurrency: pagesAtOnce }, () => {
   const endings = [
     { program: 'freqchar', input: '2\n0,5\n', status: 106, en: /not a number: .*with a decimal point, not a comma/, ru: /через точку, не через запятую/ },
     { program: 'freqchar', input: '1\n0 0 0 0 0 0 0\n', status: 200, en: /division by zero/, ru: /деление на ноль/i },
@@ -655,7 +655,7 @@ describe('what the page says', { concurrency: 3 }, () => {
 
 // axe-core's checks in five states of the page: the choice, a prompt, a chart, the end of a run
 // with its status in words, and the phone's layout with the help open.
-describe('accessibility', { concurrency: 3, skip: onlyIn('chromium', 'axe-core run once') }, () => {
+describe('accessibility', { concurrency: pagesAtOnce, skip: onlyIn('chromium', 'axe-core run once') }, () => {
   const axeSource = join(root, 'node_modules/axe-core/axe.min.js');
   const states = [
     { name: 'the choice', link: '' },
@@ -691,7 +691,7 @@ describe('accessibility', { concurrency: 3, skip: onlyIn('chromium', 'axe-core r
 
 // ---- Wide screens, old browsers, paper, frames and keyboards: what each of them broke.
 
-describe('two columns (from 1408 CSS px): a long status line wraps in the console column', { concurrency: 3 }, () => {
+describe('two columns (from 1408 CSS px): a long status line wraps in the console column', { concurrency: pagesAtOnce }, () => {
   const good = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
   const cases = [
     { name: 'error 106 typed, at 1408 px', width: 1408, link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },

@@ -486,9 +486,6 @@
     return module;
   }
 
-  // The bytes an element holds, compressed by raw deflate, in base64. The stream is read here
-  // chunk by chunk: that ends in promise callbacks, before the browser goes on with the page,
-  // where a Blob's stream or a Response's arrayBuffer() waits behind the page's first layout.
   // The programs and the terminal are stored deflated; a browser unpacks them with
   // DecompressionStream('deflate-raw'), which came in Chrome and Edge 103, Firefox 113 and
   // Safari 16.4. An older one is told so instead of failing on the first program.
@@ -503,9 +500,13 @@
   const unpackingNeeded = [
     'this browser cannot unpack them (it has no DecompressionStream for deflate-raw); they run in ' +
       'Chrome or Edge 103, Firefox 113, Safari 16.4 (iOS 16.4) or later',
-    'этот браузер не может их распаковать (в нём нет DecompressionStream для deflate-raw); программы ' +
-      'работают в Chrome или Edge 103, Firefox 113, Safari 16.4 (iOS 16.4) и новее',
+    'программы не запускаются в этом браузере: он не может их распаковать (в нём нет DecompressionStream ' +
+      'для deflate-raw); они работают в Chrome или Edge 103, Firefox 113, Safari 16.4 (iOS 16.4) и новее',
   ];
+
+  // The bytes an element holds, compressed by raw deflate, in base64. The stream is read here
+  // chunk by chunk: that ends in promise callbacks, before the browser goes on with the page,
+  // where a Blob's stream or a Response's arrayBuffer() waits behind the page's first layout.
   async function unpacked(element) {
     const inflate = new DecompressionStream('deflate-raw');
     const writer = inflate.writable.getWriter();
