@@ -13,12 +13,14 @@
 // process: PLOTFRAME_BROWSER=firefox node --test ...; onlyIn() skips what one engine's driver
 // alone can do (downloads, printing to PDF, touch, clipboard permissions, frames). WebRun's own
 // calls work in every engine; run.page is the engine's own page, for those tests only.
-// pagesAtOnce is a group's concurrency. CHROMIUM may name the chromium to run; playwright-core and puppeteer-core download none.
+// pagesAtOnce is a group's concurrency. CHROMIUM may name the chromium to run; playwright-core
+// and puppeteer-core download no browser.
 // pageUrl() gives the page as a file:// address; serveFolder() serves a folder on 127.0.0.1;
 // listedPrograms() the programs the page was built from.
 // Errors: startBrowser throws when the engine is not installed; waits throw when their time is up.
 // Limits: in WebKit the page's errors are caught from the page's load on (not during it), the
-// viewport is at least MiniBrowser's narrowest window (about 450 px), at 1 pixel a CSS pixel.
+// viewport is at least MiniBrowser's narrowest window (about 450 px), at 1 pixel a CSS pixel;
+// in Firefox there is no touch (puppeteer's isMobile and hasTouch are not Firefox's).
 import { existsSync, readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
