@@ -13,21 +13,24 @@ namespace {
 
 constexpr ExitStep all_steps[] = {ExitStep::flush_output,       ExitStep::finish_chart,
                                   ExitStep::finish_text_screen, ExitStep::report_lost_output,
-                                  ExitStep::restore_terminal,   ExitStep::noted_signal};
+                                  ExitStep::owed_answers,       ExitStep::restore_terminal,
+                                  ExitStep::noted_signal};
 
 // Each step says its name on standard error (unbuffered), so the order is seen there.
 void say_flush() { std::fputs("flush ", stderr); }
 void say_chart() { std::fputs("chart ", stderr); }
 void say_text_screen() { std::fputs("text-screen ", stderr); }
 void say_lost_output() { std::fputs("lost-output ", stderr); }
+void say_answers() { std::fputs("answers ", stderr); }
 void say_terminal() { std::fputs("terminal ", stderr); }
 void say_signal() { std::fputs("signal ", stderr); }
 
-// All six steps registered, the last first: the registration's order must not matter.
+// All the steps registered, the last first: the registration's order must not matter.
 void register_every_step() {
     for (ExitStep step : all_steps) set_exit_step(step, nullptr);
     set_exit_step(ExitStep::noted_signal, say_signal);
     set_exit_step(ExitStep::restore_terminal, say_terminal);
+    set_exit_step(ExitStep::owed_answers, say_answers);
     set_exit_step(ExitStep::report_lost_output, say_lost_output);
     set_exit_step(ExitStep::finish_text_screen, say_text_screen);
     set_exit_step(ExitStep::finish_chart, say_chart);
@@ -35,8 +38,9 @@ void register_every_step() {
 }
 
 // Output flushed before the chart is finished and again after it; then the text screen, the
-// lost output's report, the terminal, the late signal.
-const char* const documented_order = "^flush chart flush text-screen lost-output terminal signal $";
+// lost output's report, the terminal's owed answers (while the terminal is still the program's),
+// the terminal, the late signal.
+const char* const documented_order = "^flush chart flush text-screen lost-output answers terminal signal $";
 
 TEST(ExitPath, exit_program_runs_the_steps_once_in_the_documented_order) {
     EXPECT_EXIT(
@@ -72,7 +76,7 @@ TEST(ExitPath, a_step_taken_back_is_not_run) {
             set_exit_step(ExitStep::finish_chart, nullptr);  // the chart was closed
             exit_program(0);
         },
-        testing::ExitedWithCode(0), "^flush flush text-screen lost-output terminal signal $");
+        testing::ExitedWithCode(0), "^flush flush text-screen lost-output answers terminal signal $");
 }
 
 // A failure (a chart or output lost) turns a successful end into that status, once every step

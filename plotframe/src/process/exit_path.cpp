@@ -6,19 +6,21 @@
 #include "platform/process_end.hpp"
 
 namespace {
-std::array<void (*)(), 6> steps{};  // by ExitStep
+std::array<void (*)(), 7> steps{};  // by ExitStep
 int failure_status = 0;
 bool status_given = false;
 bool finished = false;
 
 // The order of the steps: output is flushed before the chart is finished, and again after it
 // for whatever finishing it wrote; the text screen is closed, output that was lost is reported
-// once nothing more goes to standard output, and the terminal is restored; last, a signal
+// once nothing more goes to standard output; answers the terminal still owes are read off while
+// the program still has the terminal (they would be typed into the shell after it), and the
+// terminal is restored; last, a signal
 // that came while the program ended anyway (the end of its input at the same moment) has its say.
 constexpr ExitStep finishing_order[] = {
     ExitStep::flush_output,       ExitStep::finish_chart,     ExitStep::flush_output,
-    ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::restore_terminal,
-    ExitStep::noted_signal,
+    ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::owed_answers,
+    ExitStep::restore_terminal,   ExitStep::noted_signal,
 };
 
 void finish_program() {

@@ -107,7 +107,8 @@ public:
             const long n = read_input(bytes, sizeof bytes);  // what was given back comes first
             if (n < 0 && errno == EINTR) return ChartEvent::signal;
             if (n <= 0) return ChartEvent::input_ready;  // the end of input: the reader's to see
-            const std::string keys(bytes, std::size_t(n));
+            // A terminal's late answers are no keys (and DA1 among them ends the awaiting).
+            const std::string keys = without_late_answers(std::string_view(bytes, std::size_t(n)));
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 const char key = keys[k];
                 if (key == '\r' || key == '\n') {

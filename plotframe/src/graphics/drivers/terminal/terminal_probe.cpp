@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console_io.hpp"
+#include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
@@ -17,6 +18,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t longest_answer = 512;  // an APC longer than this is not an answer of ours
+constexpr int owed_answers_wait_ms = 2000;    // past the question's own time limit
+
+// Answers the probe gave up on, which may still come until then.
+bool answers_owed = false;
+Clock::time_point answers_owed_until;
 
 int milliseconds_left(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -51,8 +57,40 @@ std::string keys_among_answers(std::string_view bytes) {
     AnswerReader reader;
     reader.feed(bytes);
     reader.finish();
-    if (reader.answers().answered) set_late_answer_filter(nullptr);
+    if (reader.answers().answered) {
+        answers_owed = false;
+        set_late_answer_filter(nullptr);
+    }
     return reader.answers().other_input;
+}
+
+// At the program's end, the answers still owed: whatever comes until DA1 (asked last) is read
+// off, one byte at a time so that nothing after its end is taken, and the keys typed after it
+// stay in the terminal for the shell. Bytes before DA1's end that are not answers (keys typed
+// while the program ended, keys among the answers) are read with them and go nowhere: a
+// terminal's input cannot be given back to it. A signal does not end this wait, which is
+// bounded, for the same reason as the probe's.
+void read_owed_answers() {
+    if (!answers_owed || milliseconds_left(answers_owed_until) == 0 || !enter_answer_mode()) return;
+    AnswerReader reader;
+    while (!reader.answers().answered) {
+        const InputReadiness readiness = wait_for_input(milliseconds_left(answers_owed_until));
+        if (readiness == InputReadiness::timeout) break;
+        if (readiness == InputReadiness::interrupted) {
+            clear_wake_up();
+            continue;
+        }
+        char byte = 0;
+        const long n = read_input(&byte, 1);
+        if (n < 0 && errno == EINTR) {
+            clear_wake_up();
+            continue;
+        }
+        if (n <= 0) break;  // the terminal has gone
+        reader.feed(std::string_view(&byte, 1));
+    }
+    answers_owed = false;
+    set_late_answer_filter(nullptr);
 }
 
 }  // namespace
@@ -164,7 +202,8 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
 
     AnswerReader reader;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
-    if (write_standard_output(queries)) {
+    const bool asked = write_standard_output(queries);
+    if (asked) {
         // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
         // whatever reads the terminal next, the shell after the program. Its flag stays for the
         // check after the wait; its wake-up is cleared, or every wait would end at once.
@@ -188,8 +227,14 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
         }
     }
     reader.finish();
-    // Answers still on their way come among the keys: they are told apart where keys are counted.
-    if (!reader.answers().answered) set_late_answer_filter(keys_among_answers);
+    // Answers still on their way come among the keys: they are told apart where keys are counted,
+    // and read off at the end, where they would otherwise reach the shell.
+    if (!reader.answers().answered) {
+        set_late_answer_filter(keys_among_answers);
+        answers_owed = asked;
+        answers_owed_until = deadline + std::chrono::milliseconds(owed_answers_wait_ms);
+        set_exit_step(ExitStep::owed_answers, read_owed_answers);
+    }
     return reader.answers();
 }
 
