@@ -90,7 +90,7 @@ TEST(TerminalDetection, sixel_terminal_gets_an_image_sized_from_its_window_pixel
     EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
 }
 
-// A terminal that tells a cell's size (xterm does, by default, though not its window's): the
+// A terminal that tells a cell's size (xterm with allowWindowOps, kitty, foot): the
 // picture is sized from it, and the cursor goes down the rows the picture covers. 80 × 25 cells
 // of 7 × 14: room for 560 × 336 above the cursor's row, the largest 4:3 picture 448 × 336,
 // 336 / 14 = 24 rows.

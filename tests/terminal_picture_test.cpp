@@ -151,12 +151,20 @@ const TerminalKind xterm_vt340 = {
     "xterm",
     {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", "110x40", "-e", "sh", "-c"},
     {}};
-// xterm with cells of 7 × 14 on a pseudo-terminal without a pixel size: by default it answers
-// a cell's size (CSI 16 t) but not its window's. A 640 × 480 picture covers 35 rows.
+// xterm with cells of 7 × 14 on a pseudo-terminal without a pixel size: Debian's xterm answers
+// neither a cell's size (CSI 16 t) nor its window's by default, so a cell is taken as 8 × 16 and
+// the prompt goes where xterm leaves the cursor after the image. With allowWindowOps it answers
+// the cell's: a 640 × 480 picture covers 35 rows, which the cursor goes down.
 const TerminalKind xterm_7x14 = {
     "xterm_7x14",
     {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-fn", "7x14", "-geometry", "110x40", "-e", "sh",
      "-c"},
+    {},
+    without_pixel_size};
+const TerminalKind xterm_7x14_window_ops = {
+    "xterm_7x14_window_ops",
+    {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-xrm", "XTerm*allowWindowOps: true", "-fn",
+     "7x14", "-geometry", "110x40", "-e", "sh", "-c"},
     {},
     without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
@@ -185,6 +193,7 @@ std::vector<PictureCase> picture_cases() {
         for (const ChartDialogue& d : chart_dialogues) cases.push_back(picture_case(terminal, d));
     cases.push_back(picture_case(&xterm_7x14, chart_dialogues[1]));  // freqchar
     cases.push_back(picture_case(&xterm_7x14, chart_dialogues[3]));  // mikhailov
+    cases.push_back(picture_case(&xterm_7x14_window_ops, chart_dialogues[3]));
     return cases;
 }
 
