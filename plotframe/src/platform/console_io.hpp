@@ -53,10 +53,7 @@ enum class StandardStream { output, error };
 bool write_unreported(StandardStream stream, std::string_view bytes);
 
 bool input_is_terminal();
-bool output_is_terminal();
-// TERM=dumb (an editor's shell buffer, a serial console): a terminal that shows escape
-// sequences as text, so nothing but plain text goes to it.
-bool terminal_is_dumb();
+bool output_is_terminal();  // what kind of terminal it is: terminal_kind.hpp
 
 struct TerminalSize {
     int rows = 25, columns = 80;       // 80 × 25 when the terminal does not tell

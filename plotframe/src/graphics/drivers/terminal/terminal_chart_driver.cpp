@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -23,19 +24,15 @@
 #include "graphics/png_encoder.hpp"
 #include "process/pending_input.hpp"
 #include "platform/console_io.hpp"
+#include "platform/terminal_kind.hpp"
 #include "process/signals.hpp"
 
 namespace {
 
 enum class PictureKind { kitty, sixel, text };
 
-// TERM=linux: the Linux console, which shows text only and its own colour rule.
-bool linux_console() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::string_view(term) == "linux";
-}
-
-TextColours text_colours() { return linux_console() ? TextColours::linux_console : TextColours::sgr16; }
+// The Linux console shows text only, by its own colour rule.
+TextColours text_colours() { return terminal_kind().linux_console ? TextColours::linux_console : TextColours::sgr16; }
 
 // A cell's size in pixels, where someone said it: the terminal's own record of its size (the
 // pseudo-terminal's pixels over its cells), else its answer for a cell (CSI 16 t), else its
@@ -74,9 +71,10 @@ TerminalGeometry terminal_geometry(const TerminalSize& size, CellPixels cell) {
 
 class TerminalChart : public ChartDriver {
 public:
-    TerminalChart(PictureKind kind, CellPixels cell, bool through_tmux, const Canvas& canvas)
+    // tmux: the pane the images pass through to the outer terminal from; nullopt outside tmux.
+    TerminalChart(PictureKind kind, CellPixels cell, std::optional<TmuxPane> tmux, const Canvas& canvas)
         : kind_(kind), cell_(cell), size_(terminal_size()), geometry_(terminal_geometry(size_, cell)),
-          through_tmux_(through_tmux), canvas_(canvas) {}
+          tmux_(tmux), canvas_(canvas) {}
 
     bool takes_enter() const override { return true; }
 
@@ -143,12 +141,15 @@ private:
         int rows = 0;
         std::string picture = this->picture(rows);
         if (picture.empty()) return;
-        if (kind_ != PictureKind::text) picture = wrapped(picture);
+        if (tmux_ && kind_ != PictureKind::text) {
+            draw_through_tmux(picture, rows);
+            return;
+        }
         std::string frame;
         if (resized_) {
             // The terminal has changed its size: whatever it kept of the old picture (cut off,
             // rewrapped, scrolled) goes, and the picture is drawn afresh at the top.
-            if (kind_ == PictureKind::kitty) frame += wrapped("\x1b_Ga=d,q=2\x1b\\");  // kitty: every placement off
+            if (kind_ == PictureKind::kitty) frame += "\x1b_Ga=d,q=2\x1b\\";  // kitty: every placement off
             frame += "\x1b[H\x1b[2J";  // CUP to the top-left corner, ED: the whole screen cleared
             resized_ = false;
         } else {
@@ -172,15 +173,47 @@ private:
             frame += "\x1b[" + std::to_string(rows) + "B";     // CUD: the line below the picture
         }
         drawn_rows_ = rows;
+        write(frame);
+    }
+
+    // An image inside tmux: tmux does not see it, and writes it to the outer terminal wherever
+    // that terminal's cursor is at the time, which is not the pane's cursor (tmux moves it only
+    // as it draws cells, and draws the pane's line feeds and text after a passthrough that came
+    // with them). So the picture has a place fixed in the pane, the bottom rows but one (room
+    // made below the dialogue first, as elsewhere; at the top after a resize), and goes there
+    // by the outer terminal's own coordinates. Setting the scroll region (all of the pane) makes
+    // tmux write what it holds before the picture. A kitty image that tmux scrolled or redrew
+    // around is taken off first, as tmux's redrawing would otherwise leave it standing.
+    void draw_through_tmux(std::string_view picture, int rows) {
+        std::string frame;
+        if (resized_) {
+            *tmux_ = ask_tmux_pane(terminal_kind().tmux_pane);  // the layout may have changed too
+            frame += "\x1b[H\x1b[2J";
+            top_row_ = 0;
+            resized_ = false;
+        } else if (drawn_rows_ == 0) {
+            frame += "\r" + std::string(std::size_t(rows), '\n');  // room below the dialogue
+            top_row_ = std::max(0, size_.rows - 1 - rows);
+        }
+        frame += "\x1b[r";                                                  // DECSTBM: the whole pane
+        frame += "\x1b[" + std::to_string(top_row_ + 1) + ";1H";            // CUP: the picture's corner
+        std::string image;
+        if (kind_ == PictureKind::kitty) image += "\x1b_Ga=d,q=2\x1b\\";  // kitty: every placement off
+        image += "\x1b[" + std::to_string(tmux_->top + top_row_ + 1) + ";" + std::to_string(tmux_->left + 1) + "H";
+        image += picture;
+        frame += "\x1b" "7";                                                // DECSC
+        frame += tmux_passthrough(image);
+        frame += "\x1b" "8";                                                // DECRC
+        frame += "\x1b[" + std::to_string(rows) + "B";                      // CUD: the line below the picture
+        drawn_rows_ = rows;
+        write(frame);
+    }
+
+    void write(std::string_view frame) {
         flush_console_output();  // the dialogue's text comes first
         // A reader that closed the pipe (EPIPE) has taken what it wanted, as of the text: no failure.
         if (!write_standard_output(frame) && errno != EPIPE && failure_.empty())
             failure_ = std::string("the chart could not be shown: ") + std::strerror(errno);
-    }
-
-    // An image sequence as it reaches the terminal: inside tmux, through its passthrough.
-    std::string wrapped(std::string_view sequence) const {
-        return through_tmux_ ? tmux_passthrough(sequence) : std::string(sequence);
     }
 
     // The chart drawn again, whole, when the terminal has changed its size (SIGWINCH) since it
@@ -231,7 +264,8 @@ private:
     TerminalSize size_;          // the terminal's size when last looked at
     TerminalGeometry geometry_;  // from the two above
     bool resized_ = false;       // the next picture is drawn afresh at the top
-    bool through_tmux_;
+    std::optional<TmuxPane> tmux_;  // the pane the images pass through from, inside tmux
+    int top_row_ = 0;               // inside tmux: the pane's row of the picture's top
     const Canvas& canvas_;
     std::vector<std::uint8_t> shown_;  // the canvas as last drawn; empty before the first time
     int drawn_rows_ = 0;               // rows of cells the last picture covers
@@ -241,18 +275,20 @@ private:
 }  // namespace
 
 std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& request) {
-    if (!input_is_terminal() || !output_is_terminal() || terminal_is_dumb()) return nullptr;
+    const TerminalKind& terminal = terminal_kind();
+    if (!input_is_terminal() || !output_is_terminal() || terminal.dumb) return nullptr;
     PictureKind kind = PictureKind::text;
     CellPixels cell = cell_pixels(terminal_size());
-    const bool tmux = inside_tmux();
-    const bool passthrough = tmux && tmux_allows_passthrough();
+    const bool tmux = terminal.inside_tmux;
+    const TmuxPane pane = tmux ? ask_tmux_pane(terminal.tmux_pane) : TmuxPane{};
+    const bool passthrough = pane.passthrough;
     // The Linux console shows text only; tmux without passthrough has the text chart too, and
     // so has a console that cannot give answers back.
     flush_console_output();
-    if (!linux_console() && (!tmux || passthrough) && enter_answer_mode()) {
+    if (!terminal.linux_console && (!tmux || passthrough) && enter_answer_mode()) {
         // Typed-ahead keys are read with the answers: all of them go back to the console.
         ProbeOptions options;
-        options.ask_kitty = passthrough || !behind_multiplexer();
+        options.ask_kitty = passthrough || !terminal.behind_multiplexer;
         options.through_tmux = passthrough;
         options.ask_pixels = !tmux && !cell.known();
         const TerminalAnswers answers = probe_terminal(options);
@@ -263,17 +299,26 @@ std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& requ
         else if (answers.sixel) kind = PictureKind::sixel;
         cell = cell_pixels(terminal_size(), answers);
     }
-    return std::make_unique<TerminalChart>(kind, cell, passthrough, request.canvas);
+    return std::make_unique<TerminalChart>(kind, cell, passthrough ? std::optional(pane) : std::nullopt, request.canvas);
 }
 
+namespace {
+// Named by PLOTFRAME_DRIVER: inside tmux the images go through it, as asked.
+std::optional<TmuxPane> forced_tmux_pane() {
+    const TerminalKind& terminal = terminal_kind();
+    if (!terminal.inside_tmux) return std::nullopt;
+    return ask_tmux_pane(terminal.tmux_pane);
+}
+}  // namespace
+
 std::unique_ptr<ChartDriver> open_kitty_chart_driver(const ChartRequest& request) {
-    return std::make_unique<TerminalChart>(PictureKind::kitty, cell_pixels(terminal_size()), inside_tmux(), request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::kitty, cell_pixels(terminal_size()), forced_tmux_pane(), request.canvas);
 }
 
 std::unique_ptr<ChartDriver> open_sixel_chart_driver(const ChartRequest& request) {
-    return std::make_unique<TerminalChart>(PictureKind::sixel, cell_pixels(terminal_size()), inside_tmux(), request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::sixel, cell_pixels(terminal_size()), forced_tmux_pane(), request.canvas);
 }
 
 std::unique_ptr<ChartDriver> open_text_chart_driver(const ChartRequest& request) {
-    return std::make_unique<TerminalChart>(PictureKind::text, cell_pixels(terminal_size()), false, request.canvas);
+    return std::make_unique<TerminalChart>(PictureKind::text, cell_pixels(terminal_size()), std::nullopt, request.canvas);
 }

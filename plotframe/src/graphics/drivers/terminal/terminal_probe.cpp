@@ -1,10 +1,10 @@
 // terminal_probe.cpp — the queries, the reading of their answers apart from typed keys, and the
-// question to tmux whether it passes sequences through.
+// question to tmux whether it passes sequences through, and where its pane lies.
 #include "graphics/drivers/terminal/terminal_probe.hpp"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 #include "platform/console_io.hpp"
@@ -238,30 +238,27 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
     return reader.answers();
 }
 
-bool behind_multiplexer() {
-    const char* term = std::getenv("TERM");
-    const char* screen_session = std::getenv("STY");
-    const std::string_view name = term != nullptr ? term : "";
-    return name.starts_with("screen") || name.starts_with("tmux") || (screen_session != nullptr && *screen_session != '\0');
-}
-
-bool inside_tmux() {
-    const char* tmux = std::getenv("TMUX");
-    return tmux != nullptr && *tmux != '\0';
-}
-
-bool tmux_allows_passthrough(int time_limit_ms) {
-    const char* pane = std::getenv("TMUX_PANE");
+TmuxPane ask_tmux_pane(const std::string& pane, int time_limit_ms) {
     std::vector<std::string> words = {"tmux", "display-message", "-p"};
-    if (pane != nullptr && *pane != '\0') {
+    if (!pane.empty()) {
         words.push_back("-t");
         words.push_back(pane);
     }
-    words.push_back("#{allow-passthrough}");  // 1 (or "on", "all") when allowed
+    words.push_back("#{pane_top};#{pane_left};#{allow-passthrough}");  // passthrough: 1 (or "on", "all") when allowed
     std::string answer;
-    if (!run_command(std::move(words), time_limit_ms, 64, answer)) return false;
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return answer == "1" || answer == "on" || answer == "all";
+    if (!run_command(std::move(words), time_limit_ms, 64, answer)) return {};
+    answer.erase(std::min(answer.find_first_of("\r\n"), answer.size()));
+    const std::size_t last = answer.rfind(';');
+    if (last == std::string::npos) return {};
+    const std::string_view allowed = std::string_view(answer).substr(last + 1);
+    const std::vector<int> place = parameters(std::string_view(answer).substr(0, last));
+    TmuxPane result;
+    result.passthrough = allowed == "1" || allowed == "on" || allowed == "all";
+    if (place.size() == 2 && place[0] >= 0 && place[1] >= 0) {
+        result.top = place[0];
+        result.left = place[1];
+    }
+    return result;
 }
 
 std::string tmux_passthrough(std::string_view sequence) {
