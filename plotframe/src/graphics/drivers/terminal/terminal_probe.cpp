@@ -244,20 +244,26 @@ TmuxPane ask_tmux_pane(const std::string& pane, int time_limit_ms) {
         words.push_back("-t");
         words.push_back(pane);
     }
-    words.push_back("#{pane_top};#{pane_left};#{allow-passthrough}");  // passthrough: 1 (or "on", "all") when allowed
+    // The pane's place is in the window; the window is below the status lines when they are on
+    // top ("on" is one line, a number more). Passthrough is 1 (or "on", "all") when allowed.
+    words.push_back("#{pane_top};#{pane_left};#{status};#{status-position};#{allow-passthrough}");
     std::string answer;
-    if (!run_command(std::move(words), time_limit_ms, 64, answer)) return {};
+    if (!run_command(std::move(words), time_limit_ms, 128, answer)) return {};
     answer.erase(std::min(answer.find_first_of("\r\n"), answer.size()));
-    const std::size_t last = answer.rfind(';');
-    if (last == std::string::npos) return {};
-    const std::string_view allowed = std::string_view(answer).substr(last + 1);
-    const std::vector<int> place = parameters(std::string_view(answer).substr(0, last));
-    TmuxPane result;
-    result.passthrough = allowed == "1" || allowed == "on" || allowed == "all";
-    if (place.size() == 2 && place[0] >= 0 && place[1] >= 0) {
-        result.top = place[0];
-        result.left = place[1];
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = answer;;) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        fields.push_back(rest.substr(0, end));
+        if (end == rest.size()) break;
+        rest.remove_prefix(end + 1);
     }
+    if (fields.size() != 5) return {};
+    const int top = parameters(fields[0]).front(), left = parameters(fields[1]).front();
+    const int status_lines = fields[2] == "on" ? 1 : std::max(0, parameters(fields[2]).front());
+    TmuxPane result;
+    result.passthrough = fields[4] == "1" || fields[4] == "on" || fields[4] == "all";
+    result.top = std::max(0, top) + (fields[3] == "top" ? status_lines : 0);
+    result.left = std::max(0, left);
     return result;
 }
 
