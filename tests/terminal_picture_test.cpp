@@ -138,6 +138,8 @@ struct TerminalKind {
     std::vector<std::string> command;       // up to the shell command line, which follows
     std::vector<std::string> environment;   // for the emulator
     std::string before_the_program = "";    // shell commands run first, in the terminal
+    bool in_tmux = false;                   // the shell runs in tmux, which the program is to see
+    int picture_width = 0;                  // in tmux: what the pane's rows leave room for
 };
 
 // The pseudo-terminal's record of its size in pixels set to nothing, as a link that carries only
@@ -168,6 +170,25 @@ const TerminalKind xterm_7x14_window_ops = {
     {},
     without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
+// xterm's sixel through tmux with passthrough, at sizes where the picture, 4:3 in the rows of the
+// pane (the window's rows less tmux's status line) but the cursor's, reaches the pane's last row
+// but one and where it does not. Cells of 6 × 13 (xterm's default font): at 116 × 38 the pane's
+// 37 rows leave 36 · 13 = 468 pixels, so 624 × 468; at 116 × 40 (494 pixels) and 120 × 45 the
+// largest, 640 × 480. The server goes when xterm does (exit-unattached).
+TerminalKind xterm_in_tmux(const char* name, const char* geometry, int picture_width) {
+    return {name,
+            {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", geometry, "-e", "tmux", "-L",
+             std::string("plotframe-") + name, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
+             "allow-passthrough", "on", ";", "set-option", "-g", "exit-unattached", "on", ";", "new-session"},
+            {},
+            "",
+            true,
+            picture_width};
+}
+const TerminalKind xterm_tmux_116x38 = xterm_in_tmux("xterm_tmux_116x38", "116x38", 624);
+const TerminalKind xterm_tmux_116x40 = xterm_in_tmux("xterm_tmux_116x40", "116x40", 640);
+const TerminalKind xterm_tmux_120x45 = xterm_in_tmux("xterm_tmux_120x45", "120x45", 640);
+
 const TerminalKind kitty = {
     "kitty",
     {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no", "-o", "initial_window_width=100c",
@@ -220,7 +241,8 @@ protected:
         status_file_ = temporary_path("status");
         title_ = std::string("chart-in-") + c.terminal->name;
         const std::string line =
-            "unset DISPLAY WAYLAND_DISPLAY TMUX TMUX_PANE PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
+            std::string(c.terminal->in_tmux ? "unset " : "unset TMUX TMUX_PANE ") +
+            "DISPLAY WAYLAND_DISPLAY PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
             c.terminal->before_the_program + shell_quoted(program_path(c.program)) + "; echo $? >" + shell_quoted(status_file_) + "; exec sh -i";
         std::vector<std::string> command = c.terminal->command;
         command.insert(command.begin() + 1, {"-T", title_});
@@ -354,6 +376,53 @@ TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_chang
 
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
                          testing::Values(picture_case(&xterm_vt340, chart_dialogues[3]), picture_case(&kitty, chart_dialogues[3])),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
+// Inside tmux the picture lies in the pane's rows, whole (its top row kept) and at the size they
+// leave room for, and tmux's status line, the window's last row, stays as tmux drew it.
+class TmuxTerminalPicture : public TerminalPicture {};
+
+bool tmux_status_green(const Rgb& pixel) { return pixel[0] < 40 && pixel[1] >= 190 && pixel[1] <= 220 && pixel[2] < 40; }
+
+TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line) {
+    Screenshot shot;
+    Comparison shown;
+    eventually(
+        [&] {
+            shot = x_->screenshot(window_);
+            if (!shot.ok) return false;
+            shown = compare_at_any_size(shot, reference_);
+            return shown.mismatches == 0;
+        },
+        15000);
+    ASSERT_EQ(shown.mismatches, 0) << described(shown);
+    const int width = GetParam().terminal->picture_width;
+    EXPECT_EQ(shown.area.width, width);
+    EXPECT_EQ(shown.area.height, width * 3 / 4);
+    // The status line: the rows at the window's bottom that are tmux's green all across.
+    int status_top = shot.height;
+    auto all_green = [&](int y) {
+        for (int x = shown.area.x; x < shown.area.x + shown.area.width; ++x)
+            if (!tmux_status_green(shot.at(x, y))) return false;
+        return true;
+    };
+    for (int y = shot.height - 1; y >= 0 && status_top == shot.height; --y)
+        if (all_green(y)) status_top = y;
+    while (status_top > 0 && all_green(status_top - 1)) --status_top;
+    ASSERT_LT(status_top, shot.height) << "tmux's status line is covered";
+    EXPECT_GE(status_top, shot.height - 20) << "the status line is not the window's last row";
+    EXPECT_LE(shown.area.y + shown.area.height, status_top) << "the picture reaches into the status line";
+
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(exit_status(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(InTmux, TmuxTerminalPicture,
+                         testing::Values(picture_case(&xterm_tmux_116x38, chart_dialogues[3]),
+                                         picture_case(&xterm_tmux_116x40, chart_dialogues[3]),
+                                         picture_case(&xterm_tmux_120x45, chart_dialogues[3])),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });
