@@ -10,6 +10,7 @@
 #include "platform/console_io.hpp"
 #include "process/exit_path.hpp"
 #include "process/pending_input.hpp"
+#include "process/signals.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
 
@@ -68,22 +69,21 @@ std::string keys_among_answers(std::string_view bytes) {
 // off, one byte at a time so that nothing after its end is taken, and the keys typed after it
 // stay in the terminal for the shell. Bytes before DA1's end that are not answers (keys typed
 // while the program ended, keys among the answers) are read with them and go nowhere: a
-// terminal's input cannot be given back to it. A signal does not end this wait, which is
-// bounded, for the same reason as the probe's.
+// terminal's input cannot be given back to it. A program ended by Ctrl-C or an ending signal
+// does not wait: it is to end at once (within the signal's grace), answers or not.
 void read_owed_answers() {
-    if (!answers_owed || milliseconds_left(answers_owed_until) == 0 || !enter_answer_mode()) return;
+    if (!answers_owed || ending_on_a_signal() || milliseconds_left(answers_owed_until) == 0 || !enter_answer_mode())
+        return;
     AnswerReader reader;
     while (!reader.answers().answered) {
         const InputReadiness readiness = wait_for_input(milliseconds_left(answers_owed_until));
         if (readiness == InputReadiness::timeout) break;
-        if (readiness == InputReadiness::interrupted) {
-            clear_wake_up();
-            continue;
-        }
+        const bool signal = readiness == InputReadiness::interrupted;
         char byte = 0;
-        const long n = read_input(&byte, 1);
-        if (n < 0 && errno == EINTR) {
-            clear_wake_up();
+        const long n = signal ? -1 : read_input(&byte, 1);
+        if (signal || (n < 0 && errno == EINTR)) {
+            if (ending_on_a_signal()) break;
+            clear_wake_up();  // a resize or a stop and continue: the wait goes on
             continue;
         }
         if (n <= 0) break;  // the terminal has gone
