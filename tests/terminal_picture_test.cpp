@@ -139,7 +139,7 @@ struct TerminalKind {
     std::vector<std::string> environment;   // for the emulator
     std::string before_the_program = "";    // shell commands run first, in the terminal
     bool in_tmux = false;                   // the shell runs in tmux, which the program is to see
-    int picture_width = 0;                  // in tmux: what the pane's rows leave room for
+    int picture_width = 0, picture_height = 0;  // in tmux: what the pane's rows leave room for
 };
 
 // The pseudo-terminal's record of its size in pixels set to nothing, as a link that carries only
@@ -170,24 +170,34 @@ const TerminalKind xterm_7x14_window_ops = {
     {},
     without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
-// xterm's sixel through tmux with passthrough, at sizes where the picture, 4:3 in the rows of the
-// pane (the window's rows less tmux's status line) but the cursor's, reaches the pane's last row
-// but one and where it does not. Cells of 6 × 13 (xterm's default font): at 116 × 38 the pane's
-// 37 rows leave 36 · 13 = 468 pixels, so 624 × 468; at 116 × 40 (494 pixels) and 120 × 45 the
-// largest, 640 × 480. The server goes when xterm does (exit-unattached).
+// tmux with passthrough, its server gone when the terminal is (exit-unattached).
+std::vector<std::string> tmux_session(const std::string& name) {
+    return {"tmux", "-L", "plotframe-" + name, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
+            "allow-passthrough", "on", ";", "set-option", "-g", "exit-unattached", "on", ";", "new-session"};
+}
+// xterm's sixel through tmux, at sizes where the picture, 4:3 in the rows of the pane (the
+// window's rows less tmux's status line) but the cursor's, reaches the pane's last row but one
+// and where it does not. Cells of 6 × 13 (xterm's default font): at 116 × 38 the pane's 37 rows
+// leave 36 · 13 = 468 pixels, so 624 × 468; at 116 × 40 (494 pixels) and 120 × 45 the largest,
+// 640 × 480.
 TerminalKind xterm_in_tmux(const char* name, const char* geometry, int picture_width) {
-    return {name,
-            {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", geometry, "-e", "tmux", "-L",
-             std::string("plotframe-") + name, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
-             "allow-passthrough", "on", ";", "set-option", "-g", "exit-unattached", "on", ";", "new-session"},
-            {},
-            "",
-            true,
-            picture_width};
+    std::vector<std::string> command = {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry",
+                                        geometry, "-e"};
+    for (const std::string& word : tmux_session(name)) command.push_back(word);
+    return {name, command, {}, "", true, picture_width, picture_width * 3 / 4};
 }
 const TerminalKind xterm_tmux_116x38 = xterm_in_tmux("xterm_tmux_116x38", "116x38", 624);
 const TerminalKind xterm_tmux_116x40 = xterm_in_tmux("xterm_tmux_116x40", "116x40", 640);
 const TerminalKind xterm_tmux_120x45 = xterm_in_tmux("xterm_tmux_120x45", "120x45", 640);
+// kitty through tmux at 116 × 38 cells of 9 × 20: 36 rows of room; a kitty image covers the
+// cells of 640 pixels across, 72, and the 24 rows nearest to 4:3 of them: 648 × 480.
+TerminalKind kitty_in_tmux() {
+    std::vector<std::string> command = {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no",
+                                        "-o", "initial_window_width=116c", "-o", "initial_window_height=38c"};
+    for (const std::string& word : tmux_session("kitty_tmux_116x38")) command.push_back(word);
+    return {"kitty_tmux_116x38", command, {"LIBGL_ALWAYS_SOFTWARE=1"}, "", true, 648, 480};
+}
+const TerminalKind kitty_tmux_116x38 = kitty_in_tmux();
 
 const TerminalKind kitty = {
     "kitty",
@@ -382,29 +392,44 @@ INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
 
 // Inside tmux the picture lies in the pane's rows, whole (its top row kept) and at the size they
 // leave room for, and tmux's status line, the window's last row, stays as tmux drew it.
-class TmuxTerminalPicture : public TerminalPicture {};
+class TmuxTerminalPicture : public TerminalPicture {
+protected:
+    // The picture, polled until it matches the canvas: exactly where it shows every canvas
+    // pixel, at any size where it is smaller.
+    std::pair<Screenshot, Comparison> see_the_chart_at_its_size() {
+        Screenshot shot;
+        Comparison shown;
+        eventually(
+            [&] {
+                shot = x_->screenshot(window_);
+                if (!shot.ok) return false;
+                shown = GetParam().terminal->picture_width >= canvas_width ? compare(shot, reference_)
+                                                                          : compare_at_any_size(shot, reference_);
+                return shown.mismatches == 0;
+            },
+            15000);
+        return {shot, shown};
+    }
+
+    void expect_the_picture_in_the_pane() {
+        const auto [shot, shown] = see_the_chart_at_its_size();
+        ASSERT_EQ(shown.mismatches, 0) << described(shown);
+        EXPECT_EQ(shown.area.width, GetParam().terminal->picture_width);
+        EXPECT_EQ(shown.area.height, GetParam().terminal->picture_height);
+        expect_the_status_line(shot, shown.area);
+    }
+
+    void expect_the_status_line(const Screenshot& shot, const Area& picture);
+};
 
 bool tmux_status_green(const Rgb& pixel) { return pixel[0] < 40 && pixel[1] >= 190 && pixel[1] <= 220 && pixel[2] < 40; }
 
-TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line) {
-    Screenshot shot;
-    Comparison shown;
-    eventually(
-        [&] {
-            shot = x_->screenshot(window_);
-            if (!shot.ok) return false;
-            shown = compare_at_any_size(shot, reference_);
-            return shown.mismatches == 0;
-        },
-        15000);
-    ASSERT_EQ(shown.mismatches, 0) << described(shown);
-    const int width = GetParam().terminal->picture_width;
-    EXPECT_EQ(shown.area.width, width);
-    EXPECT_EQ(shown.area.height, width * 3 / 4);
+void TmuxTerminalPicture::expect_the_status_line(const Screenshot& shot, const Area& picture) {
+    const Area& shown = picture;
     // The status line: the rows at the window's bottom that are tmux's green all across.
     int status_top = shot.height;
     auto all_green = [&](int y) {
-        for (int x = shown.area.x; x < shown.area.x + shown.area.width; ++x)
+        for (int x = shown.x; x < shown.x + shown.width; ++x)
             if (!tmux_status_green(shot.at(x, y))) return false;
         return true;
     };
@@ -412,9 +437,12 @@ TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line)
         if (all_green(y)) status_top = y;
     while (status_top > 0 && all_green(status_top - 1)) --status_top;
     ASSERT_LT(status_top, shot.height) << "tmux's status line is covered";
-    EXPECT_GE(status_top, shot.height - 20) << "the status line is not the window's last row";
-    EXPECT_LE(shown.area.y + shown.area.height, status_top) << "the picture reaches into the status line";
+    EXPECT_GE(status_top, shot.height - 24) << "the status line is not the window's last row";  // a cell, padding
+    EXPECT_LE(shown.y + shown.height, status_top) << "the picture reaches into the status line";
+}
 
+TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line) {
+    expect_the_picture_in_the_pane();
     ASSERT_TRUE(x_->type_keys("Return"));
     EXPECT_EQ(exit_status(), "0");
 }
@@ -422,7 +450,8 @@ TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line)
 INSTANTIATE_TEST_SUITE_P(InTmux, TmuxTerminalPicture,
                          testing::Values(picture_case(&xterm_tmux_116x38, chart_dialogues[3]),
                                          picture_case(&xterm_tmux_116x40, chart_dialogues[3]),
-                                         picture_case(&xterm_tmux_120x45, chart_dialogues[3])),
+                                         picture_case(&xterm_tmux_120x45, chart_dialogues[3]),
+                                         picture_case(&kitty_tmux_116x38, chart_dialogues[3])),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });
