@@ -2,9 +2,9 @@
 // question to tmux whether it passes sequences through, and where its pane lies.
 #include "graphics/drivers/terminal/terminal_probe.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <algorithm>
 #include <vector>
 
 #include "platform/console_io.hpp"
