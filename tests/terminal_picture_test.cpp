@@ -170,7 +170,8 @@ const TerminalKind xterm_7x14_window_ops = {
     {},
     without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
-// tmux with passthrough, its server gone when the terminal is (exit-unattached).
+// tmux with passthrough, its server gone when the terminal is (exit-unattached). The pane is
+// full of text when the program starts (seq), so the room the picture needs is scrolled.
 std::vector<std::string> tmux_session(const std::string& name) {
     return {"tmux", "-L", "plotframe-" + name, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
             "allow-passthrough", "on", ";", "set-option", "-g", "exit-unattached", "on", ";", "new-session"};
@@ -179,23 +180,28 @@ std::vector<std::string> tmux_session(const std::string& name) {
 // window's rows less tmux's status line) but the cursor's, reaches the pane's last row but one
 // and where it does not. Cells of 6 × 13 (xterm's default font): at 116 × 38 the pane's 37 rows
 // leave 36 · 13 = 468 pixels, so 624 × 468; at 116 × 40 (494 pixels) and 120 × 45 the largest,
-// 640 × 480.
-TerminalKind xterm_in_tmux(const char* name, const char* geometry, int picture_width) {
+// 640 × 480. Each in a fresh pane and in one full of text (seq), where the room the picture
+// needs below the dialogue is scrolled.
+TerminalKind xterm_in_tmux(const char* name, const char* geometry, int picture_width, bool full_pane) {
     std::vector<std::string> command = {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry",
                                         geometry, "-e"};
     for (const std::string& word : tmux_session(name)) command.push_back(word);
-    return {name, command, {}, "", true, picture_width, picture_width * 3 / 4};
+    return {name, command, {}, full_pane ? "seq 1 60; " : "", true, picture_width, picture_width * 3 / 4};
 }
-const TerminalKind xterm_tmux_116x38 = xterm_in_tmux("xterm_tmux_116x38", "116x38", 624);
-const TerminalKind xterm_tmux_116x40 = xterm_in_tmux("xterm_tmux_116x40", "116x40", 640);
-const TerminalKind xterm_tmux_120x45 = xterm_in_tmux("xterm_tmux_120x45", "120x45", 640);
-// kitty through tmux at 116 × 38 cells of 9 × 20: 36 rows of room; a kitty image covers the
-// cells of 640 pixels across, 72, and the 24 rows nearest to 4:3 of them: 648 × 480.
+const TerminalKind xterm_tmux_116x38 = xterm_in_tmux("xterm_tmux_116x38", "116x38", 624, false);
+const TerminalKind xterm_tmux_116x40 = xterm_in_tmux("xterm_tmux_116x40", "116x40", 640, false);
+const TerminalKind xterm_tmux_120x45 = xterm_in_tmux("xterm_tmux_120x45", "120x45", 640, false);
+const TerminalKind xterm_tmux_116x38_full = xterm_in_tmux("xterm_tmux_116x38_full", "116x38", 624, true);
+const TerminalKind xterm_tmux_116x40_full = xterm_in_tmux("xterm_tmux_116x40_full", "116x40", 640, true);
+const TerminalKind xterm_tmux_120x45_full = xterm_in_tmux("xterm_tmux_120x45_full", "120x45", 640, true);
+// kitty through tmux at 116 × 38 cells of 9 × 20, in a pane full of text: 36 rows of room; a
+// kitty image covers the cells of 640 pixels across, 72, and the 24 rows nearest to 4:3 of
+// them: 648 × 480.
 TerminalKind kitty_in_tmux() {
     std::vector<std::string> command = {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no",
                                         "-o", "initial_window_width=116c", "-o", "initial_window_height=38c"};
     for (const std::string& word : tmux_session("kitty_tmux_116x38")) command.push_back(word);
-    return {"kitty_tmux_116x38", command, {"LIBGL_ALWAYS_SOFTWARE=1"}, "", true, 648, 480};
+    return {"kitty_tmux_116x38", command, {"LIBGL_ALWAYS_SOFTWARE=1"}, "seq 1 60; ", true, 648, 480};
 }
 const TerminalKind kitty_tmux_116x38 = kitty_in_tmux();
 
@@ -451,6 +457,9 @@ INSTANTIATE_TEST_SUITE_P(InTmux, TmuxTerminalPicture,
                          testing::Values(picture_case(&xterm_tmux_116x38, chart_dialogues[3]),
                                          picture_case(&xterm_tmux_116x40, chart_dialogues[3]),
                                          picture_case(&xterm_tmux_120x45, chart_dialogues[3]),
+                                         picture_case(&xterm_tmux_116x38_full, chart_dialogues[3]),
+                                         picture_case(&xterm_tmux_116x40_full, chart_dialogues[3]),
+                                         picture_case(&xterm_tmux_120x45_full, chart_dialogues[3]),
                                          picture_case(&kitty_tmux_116x38, chart_dialogues[3])),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
