@@ -453,6 +453,37 @@ TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line)
     EXPECT_EQ(exit_status(), "0");
 }
 
+// kitty keeps an image where it was put while tmux redraws the text around it (tmux does not
+// know of it): the picture of a program run again in the pane, after the window has been made
+// lower at the prompt, is the only one shown; the older one is taken off.
+class TmuxKittyPictures : public TmuxTerminalPicture {};
+
+TEST_P(TmuxKittyPictures, the_next_picture_takes_the_older_one_off) {
+    const auto [first_shot, first] = see_the_chart_at_its_size();
+    ASSERT_EQ(first.mismatches, 0) << described(first);
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(exit_status(), "0");
+    // 8 rows lower: the pane's 29 rows still leave room for the 24 rows of the picture, at
+    // another place in the pane.
+    ASSERT_TRUE(x_->resize(window_, first_shot.width, first_shot.height - 8 * 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x_->type_text(program_path(GetParam().program)));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    for (const std::string& typed : GetParam().dialogue) {
+        ASSERT_TRUE(x_->type_text(typed));
+        ASSERT_TRUE(x_->type_keys("Return"));
+    }
+    const auto [shot, again] = see_the_chart_at_its_size();
+    EXPECT_EQ(again.mismatches, 0) << described(again);  // a second picture beside it is no 4:3 picture
+    expect_the_status_line(shot, again.area);
+    ASSERT_TRUE(x_->type_keys("Return"));
+}
+
+INSTANTIATE_TEST_SUITE_P(InTmux, TmuxKittyPictures, testing::Values(picture_case(&kitty_tmux_116x38, chart_dialogues[3])),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(InTmux, TmuxTerminalPicture,
                          testing::Values(picture_case(&xterm_tmux_116x38, chart_dialogues[3]),
                                          picture_case(&xterm_tmux_116x40, chart_dialogues[3]),
