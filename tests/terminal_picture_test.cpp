@@ -3,7 +3,8 @@
 // as a sixel image, kitty through its graphics protocol. The dialogue is typed into the
 // terminal's window; the window is read back and the chart found in it must show the headless
 // PNG at the centre of every canvas pixel's scaled cell. Enter closes it: the shell's prompt
-// then comes back below the picture, which stays on the screen.
+// then comes back below the picture, which stays on the screen. Through tmux (passthrough on)
+// the picture must lie in the pane and leave tmux's status line as it was.
 #include <algorithm>
 #include <array>
 #include <chrono>
