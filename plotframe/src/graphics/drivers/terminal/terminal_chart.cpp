@@ -38,6 +38,9 @@ CellPixels cell_pixels(const TerminalSize& size, const TerminalAnswers& answers)
 
 namespace {
 
+// The id of the kitty images shown through tmux ("PF").
+constexpr int tmux_image_id = 0x5046;
+
 // The Linux console shows text only, by its own colour rule.
 TextColours text_colours() { return terminal_kind().linux_console ? TextColours::linux_console : TextColours::sgr16; }
 
@@ -139,7 +142,10 @@ private:
     // made below the dialogue first, as elsewhere; at the top after a resize), and goes there
     // by the outer terminal's own coordinates. Setting the scroll region (all of the pane) makes
     // tmux write what it holds before the picture. A kitty image that tmux scrolled or redrew
-    // around is taken off first, as tmux's redrawing would otherwise leave it standing.
+    // around is taken off first, as tmux's redrawing would otherwise leave it standing: the
+    // images shown through tmux have one id, which kitty replaces when it comes again, and
+    // which is taken off by name first for the terminals that keep a replaced image's place;
+    // no other image (another pane's) goes with it.
     void draw_through_tmux(std::string_view picture, int rows) {
         std::string frame;
         if (resized_) {
@@ -154,7 +160,8 @@ private:
         frame += "\x1b[r";                                                  // DECSTBM: the whole pane
         frame += "\x1b[" + std::to_string(top_row_ + 1) + ";1H";            // CUP: the picture's corner
         std::string image;
-        if (kind_ == PictureKind::kitty) image += "\x1b_Ga=d,q=2\x1b\\";  // kitty: every placement off
+        if (kind_ == PictureKind::kitty)  // kitty: the image of that id off, with its data (d=I)
+            image += "\x1b_Ga=d,d=I,i=" + std::to_string(tmux_image_id) + ",q=2\x1b\\";
         image += "\x1b[" + std::to_string(tmux_->top + top_row_ + 1) + ";" + std::to_string(tmux_->left + 1) + "H";
         image += picture;
         frame += "\x1b" "7";                                                // DECSC
@@ -195,7 +202,7 @@ private:
             const ImageLayout layout = fit_kitty_cells(geometry_);
             const std::string png = encode_png(canvas_, PngForm::compact);  // the terminal stretches it over 4:3 cells
             rows = layout.rows;
-            return kitty_image(png, layout);
+            return kitty_image(png, layout, tmux_ ? tmux_image_id : 0);
         }
         case PictureKind::sixel: {
             const ImageLayout layout = fit_image(geometry_);
