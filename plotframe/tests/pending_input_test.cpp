@@ -1,5 +1,5 @@
 // pending_input_test.cpp — bytes given back come out again before anything else, in order.
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 #include <gtest/gtest.h>
 

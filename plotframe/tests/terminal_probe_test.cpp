@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/pending_input.hpp"
 #include "platform/terminal_kind.hpp"
-#include "process/pending_input.hpp"
 
 namespace fs = std::filesystem;
 

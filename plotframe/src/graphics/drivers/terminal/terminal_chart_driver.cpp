@@ -9,8 +9,8 @@
 #include "graphics/drivers/terminal/terminal_chart.hpp"
 #include "graphics/drivers/terminal/terminal_probe.hpp"
 #include "platform/console_io.hpp"
+#include "platform/pending_input.hpp"
 #include "platform/terminal_kind.hpp"
-#include "process/pending_input.hpp"
 #include "process/signals.hpp"
 
 std::unique_ptr<ChartDriver> open_terminal_chart_driver(const ChartRequest& request) {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/console_io.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 ChartEvent wait_for_enter_key(int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

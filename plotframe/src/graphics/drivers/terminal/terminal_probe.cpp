@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console_io.hpp"
+#include "platform/pending_input.hpp"
 #include "process/exit_path.hpp"
-#include "process/pending_input.hpp"
 #include "process/signals.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
