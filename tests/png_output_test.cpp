@@ -117,14 +117,21 @@ TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat
 TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
     const std::string png = temporary_path("chart.png");
     std::ofstream(png) << "an older chart";
-    for (const char* value : {"4/3", "16:9", "1280x960", "yes", "4:3 ", " 4:3", "canvas"}) {
-        SCOPED_TRACE(value);
+    struct Value {
+        const char* value;
+        const char* shown;
+    };
+    // A right-to-left override, which would turn the rest of the line around, is shown escaped.
+    for (const Value v : {Value{"4/3", "4/3"}, {"16:9", "16:9"}, {"1280x960", "1280x960"}, {"yes", "yes"},
+                          {"4:3 ", "4:3 "}, {" 4:3", " 4:3"}, {"canvas", "canvas"},
+                          {"\u202E3:4", "$'\\342\\200\\2563:4'"}}) {
+        SCOPED_TRACE(v.shown);
         RunResult run = run_program(GetParam().program, GetParam().input,
-                                    {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", value}});
+                                    {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", v.value}});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
                                        "or empty (the 640 × 200 canvas), not \"") +
-                               value + "\"\n");
+                               v.shown + "\"\n");
         EXPECT_EQ(file_text(png), "an older chart");
         EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
     }
