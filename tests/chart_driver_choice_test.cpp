@@ -86,8 +86,8 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
 }
 
 // The driver table names the drivers once; the program's own message names them from it. The
-// help, the README and the manual pages repeat the names for the reader: each must name them all
-// (the README's example message word for word), and no other.
+// help, the README's page on the terminal and the manual pages repeat the names for the reader:
+// each must name them all (the page's example message word for word), and no other.
 TEST(ChartDriverChoice, the_help_the_readme_and_the_manual_pages_name_the_drivers_of_the_table) {
     const RunResult refused = run_program("ampphase", "", {{"PLOTFRAME_DRIVER", "none"}});
     const std::string listing = "it may be one of ";
@@ -123,17 +123,17 @@ TEST(ChartDriverChoice, the_help_the_readme_and_the_manual_pages_name_the_driver
     EXPECT_EQ(names_in_text(help.substr(help_from, help.find("\n  PLOTFRAME", help_from + 1) - help_from)), table)
         << "--help";
 
-    const std::string readme = file_text(fs::path(SOURCE_DIR) / "README.md");
+    const std::string terminal_page = file_text(fs::path(SOURCE_DIR) / "docs/terminal.md");
     const std::string choices = "`PLOTFRAME_DRIVER=";
-    const std::size_t readme_from = readme.find(choices);
-    ASSERT_NE(readme_from, std::string::npos);
-    std::set<std::string> readme_choices;
-    std::istringstream piped(readme.substr(readme_from + choices.size(),
-                                           readme.find('`', readme_from + 1) - readme_from - choices.size()));
-    for (std::string name; std::getline(piped, name, '|');) readme_choices.insert(name);
-    EXPECT_EQ(readme_choices, table) << "the README's PLOTFRAME_DRIVER=...";
-    EXPECT_NE(readme.find("is not a chart driver; " + listing + message_list + "\n"), std::string::npos)
-        << "the README's example of the message";
+    const std::size_t page_from = terminal_page.find(choices);
+    ASSERT_NE(page_from, std::string::npos);
+    std::set<std::string> page_choices;
+    std::istringstream piped(terminal_page.substr(page_from + choices.size(),
+                                           terminal_page.find('`', page_from + 1) - page_from - choices.size()));
+    for (std::string name; std::getline(piped, name, '|');) page_choices.insert(name);
+    EXPECT_EQ(page_choices, table) << "docs/terminal.md's PLOTFRAME_DRIVER=...";
+    EXPECT_NE(terminal_page.find("is not a chart driver; " + listing + message_list + "\n"), std::string::npos)
+        << "docs/terminal.md's example of the message";
 
     const std::string manual = file_text(fs::path(SOURCE_DIR) / "docs/man/shared/environment.scd");
     const std::size_t entry = manual.find("*PLOTFRAME\\_DRIVER*\n");

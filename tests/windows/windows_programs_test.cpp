@@ -247,7 +247,7 @@ TEST_F(WindowsBuild, the_programs_import_only_windows_own_dlls) {
     }
 }
 
-// Every program of the list, the README as text and the two example charts, in one folder.
+// Every program of the list, the README as text, its pages and the two example charts, in one folder.
 TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_example_charts) {
     const char* zip = std::getenv("PLOTFRAME_WINDOWS_ZIP");
     if (zip == nullptr || *zip == '\0') GTEST_SKIP() << "PLOTFRAME_WINDOWS_ZIP does not name the zip";
@@ -255,6 +255,11 @@ TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_examp
     std::set<std::string> expected = {folder + "README.txt", folder + "docs/freqchar-example.png",
                                       folder + "docs/freqchar-example-view.png"};
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) expected.insert(folder + program.name + ".exe");
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    ASSERT_FALSE(pages.empty()) << "the README has no pages in docs/";
+    for (const fs::path& page : pages) expected.insert(folder + "docs/" + page.filename().string());
     std::string listing;
     ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(zip) + "'", listing));
     std::set<std::string> held;
@@ -264,6 +269,11 @@ TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_examp
     std::string readme;
     ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "README.txt'", readme));
     EXPECT_TRUE(readme == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.txt is not the README";
+    for (const fs::path& page : pages) {
+        std::string held_page;
+        ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "docs/" + page.filename().string() + "'", held_page));
+        EXPECT_TRUE(held_page == file_text(page)) << page.filename() << " is not the README's page";
+    }
     std::string program;
     ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "mikhailov.exe'", program));
     EXPECT_TRUE(program == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
