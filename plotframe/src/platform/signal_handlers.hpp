@@ -12,8 +12,8 @@
 //   (give_terminal_back, console_io.hpp) and stops the program; continued (SIGCONT), it takes
 //   the program's terminal mode again and then runs terminal_changed, as a resize (SIGWINCH)
 //   does. These break no system call. A program that finds itself back in the foreground
-//   without a SIGCONT (bash's `fg` of a job running in the background) does the same
-//   (posix/job_control.hpp).
+//   without a SIGCONT (bash's `fg` of a job running in the background) sends itself one
+//   (console_io.hpp), so that it does the same.
 // - Once a signal that ends the program (or Ctrl-C) has come, job control no longer stops it:
 //   SIGTTOU, SIGTTIN and SIGTSTP are ignored, so that a write to the terminal from the
 //   background under `stty tostop` goes through and the program ends within its grace.

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/job_control.hpp"
 #include "platform/posix/write_all.hpp"
 #include "platform/standard_input_wait.hpp"
 #include "platform/lost_output.hpp"
@@ -128,7 +127,9 @@ InputReadiness wait_for_input(int timeout_ms) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int left_ms = timeout_ms < 0 ? -1 : int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         if (in_foreground()) {
-            if (std::exchange(waited_in_background, false)) react_as_continued();  // its wake-up ends the wait below
+            // As if `fg` had continued it: the handler of SIGCONT takes the terminal mode and has
+            // the screen drawn again; its wake-up ends the wait below.
+            if (std::exchange(waited_in_background, false)) raise(SIGCONT);
             return wait_for_standard_input(left_ms);
         }
         waited_in_background = true;

@@ -10,7 +10,6 @@
 
 #include "platform/console_io.hpp"
 #include "platform/posix/default_action.hpp"
-#include "platform/posix/job_control.hpp"
 
 namespace {
 SignalReactions reactions{};
@@ -63,7 +62,8 @@ void on_stop(int) {
 // program's reaction (its text screen drawn again, over whatever the shell wrote meanwhile).
 void on_continue(int) {
     const int saved_errno = errno;
-    react_as_continued();
+    take_terminal_again();
+    reactions.terminal_changed();
     errno = saved_errno;
 }
 
@@ -73,11 +73,6 @@ void on_resize(int) {
     errno = saved_errno;
 }
 }  // namespace
-
-void react_as_continued() {
-    take_terminal_again();
-    if (reactions.terminal_changed) reactions.terminal_changed();
-}
 
 void install_signal_reactions(const SignalReactions& given) {
     reactions = given;
