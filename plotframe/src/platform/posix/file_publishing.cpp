@@ -1,12 +1,13 @@
 // file_publishing.cpp — drafts (an unnamed or randomly named file in the target's folder, written
 // in full before it gets its name), and the file a path names, opened for writing as the shell's
-// `>` opens it and then worked on through descriptors: that file, the folder it is in.
+// `>` opens it and then worked on through descriptors: that file, the folder it is in. POSIX
+// calls only; what the system gives beyond them (unnamed files, folder descriptors that only look
+// names up, a rename that never replaces, random bits, extended attributes) comes from
+// file_system_extras.hpp.
 #include "platform/file_publishing.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "base/escaped_text.hpp"
+#include "platform/posix/file_system_extras.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace {
@@ -29,7 +31,7 @@ constexpr int max_links = 40;      // links followed from the name to the file, 
 // A name that nobody can guess: 64 random bits.
 std::string random_name() {
     std::uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, 0) != ssize_t(sizeof bits)) {
+    if (!random_bits(bits)) {
         // No random source: a name that still differs call by call. Guessing it lets another
         // user make the creation fail, never take its place: it is opened exclusively.
         static std::uint64_t calls = 0;
@@ -67,29 +69,6 @@ private:
     int fd_;
 };
 
-// The extended attributes of an open file, the access ACL among them (system.posix_acl_access),
-// by name; false where they cannot all be read.
-bool extended_attributes(int fd, std::map<std::string, std::string>& attributes) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;  // a file system without them: none
-    std::string names(std::size_t(size), '\0');
-    const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
-    if (listed < 0) return false;  // grown meanwhile
-    names.resize(std::size_t(listed));
-    for (std::size_t at = 0; at < names.size();) {
-        const std::string name = names.c_str() + at;
-        at += name.size() + 1;
-        const ssize_t length = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        if (length < 0) return false;
-        std::string value(std::size_t(length), '\0');
-        const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-        if (read < 0) return false;
-        value.resize(std::size_t(read));
-        attributes.emplace(name, std::move(value));
-    }
-    return true;
-}
-
 // A file being written that has not got its name yet, in the folder it is to be named in (a
 // descriptor of that folder: every name below is looked up there, never again by a path).
 // Whatever way it is left without being published, it is removed: an unnamed file goes with
@@ -108,10 +87,9 @@ public:
     // ACL as for any file created there: false with errno.
     bool open(DraftKind kind, mode_t mode) {
         if (kind == DraftKind::unnamed_where_possible) {
-            file_ = Descriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            file_ = Descriptor(open_unnamed_file(folder_, mode));
             if (file_.open()) return true;
-            // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without them.
-            if (errno != EOPNOTSUPP && errno != EISDIR) return false;
+            if (errno != EOPNOTSUPP) return false;
         }
         for (int attempt = 0; attempt < max_attempts; ++attempt) {
             std::string name = random_name();
@@ -151,7 +129,7 @@ public:
     // otherwise); it is then done with. False with errno.
     bool publish_new(const std::string& name) {
         if (name_.empty()) {
-            if (!link_unnamed(name)) return false;
+            if (!link_unnamed_file(file_.get(), folder_, name)) return false;
             if (file_.close()) return true;
             const int error = errno;
             ::unlinkat(folder_, name.c_str(), 0);
@@ -159,13 +137,13 @@ public:
             return false;
         }
         if (!file_.close()) return false;
-        if (::renameat2(folder_, name_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) == 0) {
+        if (rename_without_replacing(folder_, name_, name)) {
             name_.clear();
             return true;
         }
-        // A file system without exclusive renames (NFS): a hard link fails on an existing name too.
-        if ((errno != EINVAL && errno != ENOSYS) || ::linkat(folder_, name_.c_str(), folder_, name.c_str(), 0) != 0)
-            return false;
+        // Without exclusive renames (NFS, a system without them) a hard link fails on an existing
+        // name too.
+        if (errno != ENOSYS || ::linkat(folder_, name_.c_str(), folder_, name.c_str(), 0) != 0) return false;
         ::unlinkat(folder_, name_.c_str(), 0);
         name_.clear();
         return true;
@@ -177,7 +155,7 @@ public:
         for (int attempt = 0; name_.empty(); ++attempt) {  // rename needs a name to move
             if (attempt == max_attempts) return false;
             std::string temporary = random_name();
-            if (link_unnamed(temporary)) name_ = std::move(temporary);
+            if (link_unnamed_file(file_.get(), folder_, temporary)) name_ = std::move(temporary);
             else if (errno != EEXIST) return false;
         }
         if (!file_.close() || ::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return false;
@@ -186,18 +164,6 @@ public:
     }
 
 private:
-    bool link_unnamed(const std::string& name) {
-        char path[40];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", file_.get());
-        if (::linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        const int error = errno;
-        // Without /proc: the descriptor itself (most kernels allow that to privileged users only).
-        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
-            return ::linkat(file_.get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0;
-        errno = error;
-        return false;
-    }
-
     int folder_;
     Descriptor file_;
     std::string name_;  // the draft's random name while it has one
@@ -211,9 +177,7 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 }
 
 // A folder held for the names in it (searched, never read), relative to `base` (or absolute).
-Descriptor open_folder(int base, const std::string& folder) {
-    return Descriptor(::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
+Descriptor open_folder(int base, const std::string& folder) { return Descriptor(open_folder_for_names(base, folder)); }
 
 // The folder that holds the regular file `status` tells of, reached from `path` as the kernel
 // reached it, and the file's name there: the path's last name, and every link met there
@@ -277,7 +241,7 @@ int own_descriptor_of(const struct stat& status) {
     const long most = std::min(::sysconf(_SC_OPEN_MAX), 4096L);
     for (int fd = 0; fd < most; ++fd) {
         const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) continue;  // folders' descriptors among them
         struct stat own{};
         if (::fstat(fd, &own) == 0 && own.st_dev == status.st_dev && own.st_ino == status.st_ino) return fd;
     }
