@@ -296,6 +296,25 @@ TEST_F(OtherUser, a_folder_the_user_cannot_write_in_takes_no_new_chart_and_the_u
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the old file's permission bits";
 }
 
+// The user's own read-only file: `>` refuses it, so does the chart, and the file stays.
+TEST_F(OtherUser, the_users_own_read_only_file_is_refused_as_the_shell_refuses_it) {
+    ASSERT_EQ(::chown(folder_.c_str(), user_->pw_uid, user_->pw_gid), 0);
+    const fs::path png = folder_ / "chart.png";
+    std::ofstream(png) << "an older chart";
+    ASSERT_EQ(::chown(png.c_str(), user_->pw_uid, user_->pw_gid), 0);
+    ASSERT_EQ(::chmod(png.c_str(), 0444), 0);
+    RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", png.string()}}, .user = "nobody"});
+    run.write_input("\n");
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(10000).status, 1);
+    run.read_to_end(1000);
+    EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png.string() + ": Permission denied\n");
+    EXPECT_EQ(file_text(png), "an older chart");
+    struct stat status{};
+    ASSERT_EQ(::stat(png.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
 // SIGKILL at random moments of a run, the chart's writing among them: the folder holds either
 // nothing or the whole chart, never a draft.
 TEST(ChartFile, a_run_killed_at_any_moment_leaves_no_draft_behind) {

@@ -384,6 +384,29 @@ TEST_F(FilePublishing, a_name_of_250_characters_is_written_and_replaced) {
     }
 }
 
+// A new file is created as open(O_CREAT) creates one: in a folder whose default ACL shuts out
+// all but the owner it gets that ACL's mode, whatever the umask, for a chart and for a snapshot
+// alike; the file the test itself creates there is the measure.
+TEST_F(FilePublishing, a_new_file_takes_the_folders_default_acl_as_any_created_file) {
+    ASSERT_EQ(std::system(("setfacl -d -m u::rw,g::---,o::--- " + folder_.string()).c_str()), 0) << "setfacl (acl)";
+    Umask mask(022);
+    const int made = ::open((folder_ / "made-by-open").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const mode_t expected = mode_of(folder_ / "made-by-open");
+    ASSERT_EQ(expected, 0600u) << "the kernel's own creation";
+    for (DraftKind kind : draft_kinds) {
+        SCOPED_TRACE(name_of(kind));
+        std::string why, created;
+        ASSERT_TRUE(write_file((folder_ / "chart.png").string(), bytes_, why, kind)) << why;
+        EXPECT_EQ(mode_of(folder_ / "chart.png"), expected);
+        ASSERT_TRUE(create_numbered_file((folder_ / "snapshot").string(), ".png", bytes_, created, why, kind)) << why;
+        EXPECT_EQ(mode_of(created), expected);
+        fs::remove(folder_ / "chart.png");
+        fs::remove(created);
+    }
+}
+
 // A folder's descriptor, for a folder that no path can name.
 struct Folder {
     int fd;
