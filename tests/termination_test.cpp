@@ -384,7 +384,11 @@ TEST_P(BackgroundJob, kill_ends_it_within_a_second_by_its_signal) {
         break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it reads, waits or stops in the background
-    shell.command("t0=$(date +%s%N); kill %1; wait -f %1; s=$?; echo \"status=$s ms=$(( ($(date +%s%N) - t0) / 1000000 ))\"");
+    // bash's `wait` answers at once with 128 + the stop signal while its table still holds the
+    // job as stopped (the SIGCONT that `kill` sends a stopped job not yet seen); it is asked
+    // again until the job has ended. One that stays stopped never gets there.
+    shell.command("t0=$(date +%s%N); kill %1; while wait -f %1 2>/dev/null; s=$?; [ $s -ge 148 ] && [ $s -le 150 ]; "
+                  "do sleep 0.01; done; echo \"status=$s ms=$(( ($(date +%s%N) - t0) / 1000000 ))\"");
     static const std::regex result("status=([0-9]+) ms=([0-9]+)");
     std::smatch found;
     std::vector<std::string> rows;
