@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -384,22 +383,27 @@ TEST_P(BackgroundJob, kill_ends_it_within_a_second_by_its_signal) {
         break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it reads, waits or stops in the background
-    // bash's `wait` answers at once with 128 + the stop signal while its table still holds the
-    // job as stopped (the SIGCONT that `kill` sends a stopped job not yet seen); it is asked
-    // again until the job has ended. One that stays stopped never gets there.
-    shell.command("t0=$(date +%s%N); kill %1; while wait -f %1 2>/dev/null; s=$?; [ $s -ge 148 ] && [ $s -le 150 ]; "
-                  "do sleep 0.01; done; echo \"status=$s ms=$(( ($(date +%s%N) - t0) / 1000000 ))\"");
-    static const std::regex result("status=([0-9]+) ms=([0-9]+)");
-    std::smatch found;
-    std::vector<std::string> rows;
-    ASSERT_TRUE(TmuxSession::wait_until([&] {
-        rows = shell.terminal().screen();
-        for (const std::string& row : rows)
-            if (std::regex_search(row, found, result)) return true;
-        return false;
-    }, std::chrono::seconds(5))) << shell.screen_text();
-    EXPECT_EQ(found[1].str(), std::to_string(128 + SIGTERM)) << shell.screen_text();
-    EXPECT_LE(std::stoi(found[2].str()), 1000) << "ms from kill to the end";
+    // The job's end is watched from here, in /proc (bash's own `wait` may answer for a killed
+    // job that it still holds as stopped, or no longer know it); its signal is what bash reports.
+    const std::string pid_file = temporary_path("job.pid");
+    shell.command("jobs -p %1 > " + shell_quoted(pid_file));
+    std::string pid;
+    ASSERT_TRUE(TmuxSession::wait_until([&] { return !(pid = file_text(pid_file)).empty() && pid.back() == '\n'; }));
+    pid.pop_back();
+    auto ended = [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto state = line.rfind(") ");
+        return state != std::string::npos && line[state + 2] == 'Z';  // dead, not yet reaped
+    };
+    ASSERT_FALSE(ended()) << "ended before the kill";
+    const auto sent = std::chrono::steady_clock::now();
+    shell.command("kill %1");
+    ASSERT_TRUE(TmuxSession::wait_until(ended, std::chrono::seconds(5))) << "not ended by kill:\n" << shell.screen_text();
+    EXPECT_LE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000)) << "from kill to the end";
+    shell.terminal().press("Enter");  // bash tells of the job's end before its next prompt
+    EXPECT_TRUE(shell.screen_has("Terminated")) << shell.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, BackgroundJob, testing::ValuesIn(background_cases),
