@@ -107,10 +107,12 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 }
 }  // namespace
 
+namespace {
 // How often a program in the background looks whether it is in the foreground again: bash's
 // `fg` of a job that is running (continued by `bg`, or started with `&`) sends it no signal.
 constexpr int background_look_milliseconds = 50;
 bool waited_in_background = false;
+}  // namespace
 
 // Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
 // The terminal's keys are the foreground's: a program in the background does not wait for them
