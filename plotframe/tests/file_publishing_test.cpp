@@ -423,6 +423,10 @@ struct Folder {
 // killed while it writes leaves the old chart or the new one whole, never a file cut short.
 TEST_F(FilePublishing, a_folder_deeper_than_a_path_may_be_long_gets_its_chart_in_one_step) {
     const std::string level(250, 'd');
+    struct RemovedAtTheEnd {  // deeper than remove_all can go
+        fs::path top;
+        ~RemovedAtTheEnd() { (void)!std::system(("rm -rf " + top.string()).c_str()); }
+    } removed{folder_ / level};
     Folder deep{::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     for (int depth = 0; depth < 20; ++depth) {  // 20 × 251 characters below the test's folder
         ASSERT_EQ(::mkdirat(deep.fd, level.c_str(), 0700), 0);
@@ -464,7 +468,6 @@ TEST_F(FilePublishing, a_folder_deeper_than_a_path_may_be_long_gets_its_chart_in
 
     std::mt19937 random(30);
     for (int kill = 0; kill < 40; ++kill) {
-        const std::string previous = chart_text();
         const pid_t child = write_below(kill % 2 == 0 ? old_chart : new_chart);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         ::kill(child, SIGKILL);
@@ -472,7 +475,6 @@ TEST_F(FilePublishing, a_folder_deeper_than_a_path_may_be_long_gets_its_chart_in
         const std::string now = chart_text();
         ASSERT_TRUE(now == old_chart || now == new_chart) << "after kill " << kill << ": " << now.size() << " bytes";
     }
-    (void)!std::system(("rm -rf " + (folder_ / level).string()).c_str());  // deeper than remove_all can go
 }
 
 // Users sharing a machine, as the shell's `>` treats them and the chart must: alice and bob
