@@ -395,7 +395,7 @@ protected:
         for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
             if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
                 GTEST_SKIP() << p << " is closed to other users";
-        protections_.emplace(std::initializer_list<const char*>{"protected_symlinks", "protected_fifos"});
+        protections_.emplace({"protected_symlinks", "protected_fifos"});
         if (!protections_->switched_on()) GTEST_SKIP() << "the kernel's protections cannot be switched on here";
         base_ = fs::path(temporary_path("x")).parent_path() / "attack";
         fs::remove_all(base_);

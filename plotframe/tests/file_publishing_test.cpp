@@ -632,7 +632,7 @@ TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_red
         };
         std::optional<KernelProtections> protection;
         if (c.protection != nullptr) {
-            protection.emplace(std::initializer_list<const char*>{c.protection});
+            protection.emplace({c.protection});
             if (!protection->switched_on()) {
                 ADD_FAILURE() << c.protection << " cannot be switched on here";
                 continue;
