@@ -541,7 +541,6 @@ protected:
         nlink_t links = 0;
         std::map<std::string, std::string> attributes;
         std::set<std::string> names;
-        bool operator==(const Outcome&) const = default;
     };
     static std::string reason_in(const std::string& message) {
         std::string reason = message.substr(message.rfind(": ") == std::string::npos ? 0 : message.rfind(": ") + 2);
@@ -580,14 +579,15 @@ TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_red
         fs::path path;
         std::function<void()> prepare;
         bool replaced_in_one_step;  // a new inode at the name; false: written into, refused, or new
+        bool refused = false;       // by `>`, with "Permission denied"
         const char* protection = nullptr;  // switched on for the case
     };
     const fs::path chart = shared / "chart.png";
     const Case cases[] = {
         {"alice's own file", as_alice, chart, [&] { make(chart, alice, shared_group, 0640); }, true},
-        {"alice's own read-only file", as_alice, chart, [&] { make(chart, alice, shared_group, 0444); }, false},
-        {"bob's 0644 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0644); }, false},
-        {"bob's 0600 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0600); }, false},
+        {"alice's own read-only file", as_alice, chart, [&] { make(chart, alice, shared_group, 0444); }, false, true},
+        {"bob's 0644 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0644); }, false, true},
+        {"bob's 0600 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0600); }, false, true},
         {"bob's file the group may write", as_alice, chart, [&] { make(chart, bob, shared_group, 0664); }, false},
         {"alice's file of a group she is not in", as_alice, chart, [&] { make(chart, alice, 0, 0664); }, false},
         {"alice's file with an ACL that shuts the group out", as_alice, chart,
@@ -615,7 +615,7 @@ TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_red
          [&] { make(closed / "chart.png", alice, alice, 0644); }, false},
         {"bob's file, by root", as_root, chart, [&] { make(chart, bob, shared_group, 0640); }, true},
         {"bob's file in a sticky folder under protected_regular, by root", as_root, sticky / "chart.png",
-         [&] { make(sticky / "chart.png", bob, bob, 0666); }, false, "protected_regular"},
+         [&] { make(sticky / "chart.png", bob, bob, 0666); }, false, true, "protected_regular"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -647,6 +647,8 @@ TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_red
             for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, sh)) > 0;) said.append(buffer, n);
             return ::pclose(sh) == 0 ? std::string() : reason_in(said.empty() ? "failed" : said);
         });
+        ASSERT_NE(shell, "could not become the user");
+        ASSERT_EQ(shell, c.refused ? "Permission denied" : "") << "the shell's own answer";
         const Outcome expected = outcome(c.path, shell);
 
         prepare();
@@ -656,6 +658,7 @@ TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_red
             std::string why;
             return write_file(c.path.string(), "a new chart", why) ? std::string() : reason_in(why);
         });
+        ASSERT_NE(ours, "could not become the user");
         const Outcome got = outcome(c.path, ours);
         EXPECT_EQ(got.refusal, expected.refusal);
         EXPECT_EQ(got.text, expected.text);
