@@ -634,7 +634,7 @@ describe('what the page says', { concurrency: 3 }, () => {
       await page.goto(pageUrl('#freqchar'));
       assert.ok(await page.isVisible('.noscript'));
       assert.match(await page.textContent('.noscript'), /JavaScript/);
-      assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/svg\+xml,/);
+      assert.match(await page.getAttribute('link[rel="icon"]', 'href'), /^data:image\/png;base64,/);
     } finally {
       await context.close();
     }

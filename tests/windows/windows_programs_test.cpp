@@ -1,14 +1,19 @@
 // The Windows build's programs under wine beside the Linux build's, on the same inputs (those of
 // the Linux tests): the same chart files byte for byte, canvas and view; the same standard
-// output, standard error and status for the dialogues, the run-time errors, --help, --version,
-// a bad option and the settings refused; a chart file through a path with Cyrillic letters, one
-// that cannot be written, one that is replaced; Ctrl-C at a prompt. The .exe files need no DLL
-// but Windows' own, and the zip holds every program of the list (programs.tsv).
+// output, standard error and status for the dialogues, the run-time errors, --help (but where
+// the full documentation is), --version, a bad option and the settings refused; a chart file
+// through a path with Cyrillic letters, one that cannot be written, one that is replaced; Ctrl-C at a prompt; a long line piped while a
+// chart waits. The .exe files need no DLL but Windows' own and carry their manifest, version and
+// icon; the zip holds every program of the list (programs.tsv), README.txt for Windows, the full
+// README and the licences.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +29,7 @@
 #include "program_list.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
+#include "pe_resources.hpp"
 #include "windows_run.hpp"
 
 namespace fs = std::filesystem;
@@ -105,7 +111,6 @@ const DialogueCase dialogue_cases[] = {
     {"freqchar_CR_LF_line_ends", "freqchar", {}, "1\r\n0 0 1 1 0 0 1\r\n\r\n", {}},
     {"freqchar_ctrl_z_ends_the_input", "freqchar", {}, "1\n0 0 1\x1a 1 0 0 1\n", {}},
     {"mikhailov_not_utf8", "mikhailov", {}, "1 1 1 2\n\xff\n", {}},
-    {"transient_help", "transient", {"--help"}, "", {}},
     {"freqchar_version", "freqchar", {"--version"}, "", {}},
     {"ampphase_bad_option", "ampphase", {"--bogus"}, "", {}},
     {"mikhailov_control_character_in_an_option", "mikhailov", {"-\x01x"}, "", {}},
@@ -132,11 +137,17 @@ TEST_P(WindowsDialogue, standard_output_error_and_status_are_those_of_linux) {
 INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsDialogue, testing::ValuesIn(dialogue_cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST_F(WindowsBuild, help_names_the_program_as_typed_not_the_path_of_the_exe) {
+// The help of Linux, but that the full documentation is the README beside the program, not a
+// manual page.
+TEST_F(WindowsBuild, help_names_the_program_as_typed_and_points_to_the_readme) {
     const RunResult windows = run_windows("transient", "", {.arguments = {"--help"}});
-    EXPECT_EQ(windows.status, 0);
+    RunResult linux = run_linux("transient", "", {.arguments = {"--help"}});
+    const std::string manual = "\nFull documentation: man transient\n";
+    const std::size_t at = linux.out.find(manual);
+    ASSERT_NE(at, std::string::npos) << linux.out;
+    linux.out.replace(at, manual.size(), "\nFull documentation: README.txt beside transient.exe\n");
+    expect_same_run(linux, windows);
     EXPECT_TRUE(windows.out.starts_with("Usage: transient [--help | --version]\n")) << windows.out;
-    EXPECT_NE(windows.out.find("\nFull documentation: man transient\n"), std::string::npos) << windows.out;
     EXPECT_EQ(windows.out.find('\r'), std::string::npos) << "LF line ends, as on Linux";
 }
 
@@ -206,6 +217,30 @@ TEST_F(WindowsBuild, the_key_that_ends_the_report_takes_at_most_one_byte_of_a_pi
     EXPECT_EQ(run.unread_input(), "l");
 }
 
+// A pipe cannot be waited on, so its thread reads for the wait; while a chart waits for Enter,
+// that read takes what the pipe holds in one call, so a long line piped then is read as fast as
+// on Linux (a few milliseconds), not a byte per trip to the thread (over 30 s for this line).
+TEST_F(WindowsBuild, a_long_line_piped_while_the_chart_waits_is_read_within_a_second) {
+    const std::string line = std::string(120 * 1024, 'x') + "\n";  // Enter at its end closes the chart
+    for (const char* driver : {"text", "sixel", "kitty"}) {
+        SCOPED_TRACE(driver);
+        const Environment environment = {{"PLOTFRAME_DRIVER", driver}};
+        RunningProgram run(windows_runner, windows_start("ampphase", {.environment = environment}));
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.wait_for_output(10000)) << "no chart shown";
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(run.write_input(line, 60000));
+        const ProgramEnd end = run.wait_for_exit(60000);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(end.ended);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+        run.read_to_end(5000);
+        const RunResult linux = run_linux("ampphase", line, {.environment = environment});
+        EXPECT_EQ(end.status, linux.status);
+        EXPECT_TRUE(run.out() == linux.out) << "the chart's output differs from Linux's";
+    }
+}
+
 // Ctrl-C comes to a console program as a control event (wine turns SIGINT into one): "^C",
 // status 255, as on Linux, also while the program waits for its input.
 TEST_F(WindowsBuild, ctrl_c_at_a_prompt_prints_the_notice_and_ends_with_255) {
@@ -247,13 +282,45 @@ TEST_F(WindowsBuild, the_programs_import_only_windows_own_dlls) {
     }
 }
 
-// Every program of the list, the README as text, its pages and the two example charts, in one folder.
-TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_example_charts) {
+// A file of the zip, by its name inside the zip's one folder.
+std::string zipped(const std::string& name) {
     const char* zip = std::getenv("PLOTFRAME_WINDOWS_ZIP");
-    if (zip == nullptr || *zip == '\0') GTEST_SKIP() << "PLOTFRAME_WINDOWS_ZIP does not name the zip";
+    std::string bytes;
+    EXPECT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + PACKAGE_NAME "-" PACKAGE_VERSION "/" + name + "'", bytes))
+        << name;
+    return bytes;
+}
+
+// Runs of blanks and line ends as one blank: a text folded to a width reads as it was.
+std::string unfolded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (!blank) out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    return out;
+}
+
+const char* const licence_files[] = {"licences/acsplot.txt", "licences/GPL-3.txt", "licences/gcc-mingw-w64.txt",
+                                     "licences/mingw-w64.txt", "licences/libz-mingw-w64.txt"};
+
+class WindowsZip : public WindowsBuild {
+protected:
+    void SetUp() override {
+        WindowsBuild::SetUp();
+        const char* zip = std::getenv("PLOTFRAME_WINDOWS_ZIP");
+        if (zip == nullptr || *zip == '\0') GTEST_SKIP() << "PLOTFRAME_WINDOWS_ZIP does not name the zip";
+    }
+};
+
+// Every program of the list, the two READMEs (the full one with its pages), the example charts
+// and the licences, in one folder.
+TEST_F(WindowsZip, holds_every_listed_program_the_readmes_the_example_charts_and_the_licences) {
     const std::string folder = std::string(PACKAGE_NAME "-") + PACKAGE_VERSION + "/";
-    std::set<std::string> expected = {folder + "README.txt", folder + "docs/freqchar-example.png",
+    std::set<std::string> expected = {folder + "README.txt", folder + "README.md", folder + "docs/freqchar-example.png",
                                       folder + "docs/freqchar-example-view.png"};
+    for (const char* licence : licence_files) expected.insert(folder + licence);
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) expected.insert(folder + program.name + ".exe");
     std::vector<fs::path> pages;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs"))
@@ -261,21 +328,144 @@ TEST_F(WindowsBuild, the_zip_holds_every_listed_program_the_readme_and_the_examp
     ASSERT_FALSE(pages.empty()) << "the README has no pages in docs/";
     for (const fs::path& page : pages) expected.insert(folder + "docs/" + page.filename().string());
     std::string listing;
-    ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(zip) + "'", listing));
+    ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(std::getenv("PLOTFRAME_WINDOWS_ZIP")) + "'", listing));
     std::set<std::string> held;
     std::istringstream names(listing);
     for (std::string name; std::getline(names, name);) held.insert(name);
     EXPECT_EQ(held, expected);
-    std::string readme;
-    ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "README.txt'", readme));
-    EXPECT_TRUE(readme == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.txt is not the README";
-    for (const fs::path& page : pages) {
-        std::string held_page;
-        ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "docs/" + page.filename().string() + "'", held_page));
-        EXPECT_TRUE(held_page == file_text(page)) << page.filename() << " is not the README's page";
+    EXPECT_TRUE(zipped("README.md") == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.md is not the full README";
+    for (const fs::path& page : pages)
+        EXPECT_TRUE(zipped("docs/" + page.filename().string()) == file_text(page)) << page.filename() << " is not the README's page";
+    EXPECT_TRUE(zipped("mikhailov.exe") == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
+}
+
+// What Notepad opens, also an old one that takes a file without a byte-order mark for the
+// system's code page: UTF-8 with the mark, CR LF at every line end.
+TEST_F(WindowsZip, its_texts_for_notepad_are_utf8_with_a_byte_order_mark_and_crlf) {
+    std::vector<std::string> texts = {"README.txt"};
+    texts.insert(texts.end(), std::begin(licence_files), std::end(licence_files));
+    for (const std::string& name : texts) {
+        SCOPED_TRACE(name);
+        const std::string text = zipped(name);
+        ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+        ASSERT_TRUE(text.ends_with("\r\n"));
+        std::size_t bare = 0;
+        for (std::size_t k = 0; k < text.size(); ++k) bare += text[k] == '\n' && (k == 0 || text[k - 1] != '\r');
+        EXPECT_EQ(bare, 0u) << "line ends without CR";
     }
-    std::string program;
-    ASSERT_TRUE(command_output("unzip -p '" + std::string(zip) + "' '" + folder + "mikhailov.exe'", program));
-    EXPECT_TRUE(program == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
+}
+
+// A README for Windows users: each program with what it does (the program list's purpose), how
+// to start it, SmartScreen's way past an unsigned program, the settings in cmd's syntax, Ctrl+S,
+// and where the full README is.
+TEST_F(WindowsZip, its_readme_txt_is_windows_own) {
+    const std::string readme = unfolded(zipped("README.txt"));
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
+        EXPECT_NE(readme.find(program.name + ".exe " + program.purpose), std::string::npos) << program.name;
+    }
+    for (const char* said : {"Double-click", "More info", "Run anyway", "Unblock", "set PLOTFRAME_PNG=chart.png",
+                             "set PLOTFRAME_PNG_VIEW=4:3", "set PLOTFRAME_DRIVER=text", "Ctrl+S", "README.md in this folder",
+                             PACKAGE_VERSION}) {
+        EXPECT_NE(readme.find(said), std::string::npos) << said;
+    }
+    EXPECT_EQ(readme.find("sudo"), std::string::npos) << "Linux commands in the Windows README";
+}
+
+// The notices that must travel with what the programs carry: the project's own (the .deb's
+// copyright file), GCC's with its run-time library exception (libstdc++, libgcc), mingw-w64's
+// (winpthreads, the C run-time's start-up code), zlib's, and the GPL they refer to.
+TEST_F(WindowsZip, its_licences_are_those_of_the_project_and_of_each_library_linked_in) {
+    struct Notice {
+        const char* file;
+        const char* says;
+    };
+    const Notice notices[] = {
+        {"licences/gcc-mingw-w64.txt", "GCC RUNTIME LIBRARY EXCEPTION"},
+        {"licences/mingw-w64.txt", "mingw-w64-libraries/winpthreads"},
+        {"licences/libz-mingw-w64.txt", "Jean-loup Gailly and Mark Adler"},
+        {"licences/GPL-3.txt", "GNU GENERAL PUBLIC LICENSE\r\n                       Version 3"},
+    };
+    for (const Notice& notice : notices) EXPECT_NE(zipped(notice.file).find(notice.says), std::string::npos) << notice.file;
+    std::string project = zipped("licences/acsplot.txt");
+    project.erase(0, 3);
+    std::erase(project, '\r');
+    EXPECT_TRUE(project == file_text(fs::path(SOURCE_DIR) / "packaging/copyright")) << "not the project's copyright file";
+}
+
+// The UTF-16 form of an ASCII or Latin-1 text, as the version resource holds its strings.
+std::string utf16(const std::string& utf8) {
+    std::string out;
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+        unsigned code = static_cast<unsigned char>(utf8[k]);
+        if (code >= 0xC0 && k + 1 < utf8.size()) code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++k]) & 0x3F);
+        out += char(code & 0xFF);
+        out += char(code >> 8);
+    }
+    return out;
+}
+
+// Explorer's Properties and the taskbar read the resources: each program of the zip carries its
+// manifest with UTF-8 as its code page, a version resource (the project's name and version, the
+// program's purpose as its description, the version's numbers), and the one icon: 16, 32, 48
+// and 256 pixels in 4 bits whose colour table is the charts' palette.
+TEST_F(WindowsZip, each_program_carries_its_manifest_version_and_the_palette_icon) {
+    constexpr std::uint32_t rt_icon = 3, rt_group_icon = 14, rt_version = 16, rt_manifest = 24;
+    std::string first_icon;
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
+        SCOPED_TRACE(program.name);
+        const PeResources resources = read_pe_resources(zipped(program.name + ".exe"));
+        ASSERT_TRUE(resources.ok) << resources.why;
+
+        const std::string* manifest = resources.find(rt_manifest, 1);
+        ASSERT_NE(manifest, nullptr) << "no manifest";
+        EXPECT_NE(manifest->find(">UTF-8</activeCodePage>"), std::string::npos) << *manifest;
+
+        const std::string* version = resources.find(rt_version, 1);
+        ASSERT_NE(version, nullptr) << "no version resource";
+        const auto holds = [&](const std::string& key, const std::string& value) {
+            return version->find(utf16(key) + std::string(2, '\0') + utf16(value) + std::string(2, '\0')) != std::string::npos ||
+                   version->find(utf16(key) + std::string(4, '\0') + utf16(value) + std::string(2, '\0')) != std::string::npos;
+        };
+        EXPECT_TRUE(holds("ProductName", PACKAGE_NAME));
+        EXPECT_TRUE(holds("ProductVersion", PACKAGE_VERSION));
+        EXPECT_TRUE(holds("FileVersion", PACKAGE_VERSION));
+        EXPECT_TRUE(holds("OriginalFilename", program.name + ".exe"));
+        EXPECT_TRUE(holds("FileDescription", program.purpose)) << program.purpose;
+        // VS_FIXEDFILEINFO: its signature, then the file version's numbers as major << 16 | minor, patch << 16.
+        const std::size_t fixed = version->find("\xBD\x04\xEF\xFE");
+        ASSERT_NE(fixed, std::string::npos) << "no fixed file information";
+        int major = 0, minor = 0, patch = 0;
+        ASSERT_EQ(std::sscanf(PACKAGE_VERSION, "%d.%d.%d", &major, &minor, &patch), 3);
+        EXPECT_EQ(little_endian(*version, fixed + 8, 4), std::uint32_t(major << 16 | minor));
+        EXPECT_EQ(little_endian(*version, fixed + 12, 4), std::uint32_t(patch << 16));
+
+        const std::string* group = resources.find(rt_group_icon, 1);
+        ASSERT_NE(group, nullptr) << "no icon";
+        const std::uint32_t images = little_endian(*group, 4, 2);
+        std::set<int> sizes;
+        std::string icon = *group;
+        for (std::uint32_t k = 0; k < images; ++k) {
+            const std::size_t entry = 6 + 14 * k;
+            const int size = little_endian(*group, entry, 1) == 0 ? 256 : int(little_endian(*group, entry, 1));
+            sizes.insert(size);
+            const std::string* image = resources.find(rt_icon, little_endian(*group, entry + 12, 2));
+            ASSERT_NE(image, nullptr) << "no image of " << size << " pixels";
+            icon += *image;
+            EXPECT_EQ(little_endian(*image, 4, 4), std::uint32_t(size));
+            EXPECT_EQ(little_endian(*image, 8, 4), std::uint32_t(2 * size)) << "the height counts the mask";
+            EXPECT_EQ(little_endian(*image, 14, 2), 4u) << "bits per pixel";
+            for (std::size_t colour = 0; colour < 16; ++colour) {
+                const std::size_t at = 40 + 4 * colour;  // blue, green, red, 0
+                EXPECT_EQ((std::array<std::uint32_t, 3>{little_endian(*image, at + 2, 1), little_endian(*image, at + 1, 1),
+                                                        little_endian(*image, at, 1)}),
+                          (std::array<std::uint32_t, 3>{standard_palette[colour][0], standard_palette[colour][1],
+                                                        standard_palette[colour][2]}))
+                    << "colour " << colour;
+            }
+        }
+        EXPECT_EQ(sizes, (std::set<int>{16, 32, 48, 256}));
+        if (first_icon.empty()) first_icon = icon;
+        EXPECT_TRUE(icon == first_icon) << "the programs' icons differ";
+    }
 }
 }  // namespace

@@ -5,6 +5,7 @@
 //         RunResult linux = run_linux("freqchar", "1\n0 0 1 1 0 0 1\n\n", environment);
 //         RunResult windows = run_windows("freqchar", "1\n0 0 1 1 0 0 1\n\n", environment);
 //         RunningProgram run(windows_program_start(), windows_start("transient", {...}));
+//         restart_the_prefix_server(x.display_name());   // wine's desktop on that X server
 // The .exe files are in the folder PLOTFRAME_WINDOWS_BIN names (scripts/test-windows sets it, and
 // runs wine with its own prefix: WINEPREFIX, WINEDEBUG and a wineserver kept running). wine is
 // started through env, so the process the test sees is the program's own.
@@ -35,6 +36,18 @@ inline const std::string windows_runner = "/usr/bin/env";  // an absolute path: 
 inline ProgramStart windows_start(const std::string& program, ProgramStart start) {
     start.arguments.insert(start.arguments.begin(), {"wine", windows_executable(program)});
     return start;
+}
+
+// The prefix's server ended and started again, to be kept running as scripts/test-windows keeps
+// it, and the prefix started (its services, its desktop) by a program on the given display
+// (none: no display) whose streams are the null device: a service holds the streams of the
+// program that started it, and a test's pipes would never end. wine keeps its desktop per
+// prefix, on the display the prefix was started on.
+inline void restart_the_prefix_server(const std::string& display) {
+    const std::string on_display = display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + display;
+    (void)std::system(("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; " + on_display +
+                       " wine cmd /c exit </dev/null >/dev/null 2>&1")
+                          .c_str());
 }
 
 // Runs to the end on the text as the whole input, as run_program does.

@@ -48,17 +48,6 @@ int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
     return count;
 }
 
-// The prefix's server ended and started again, to be kept running as scripts/test-windows keeps
-// it, and the prefix started (its services, its desktop) by a program on the given display
-// (none: no display) whose streams are the null device: a service holds the streams of the
-// program that started it, and a test's pipes would never end.
-void restart_the_prefix_server(const std::string& display) {
-    const std::string on_display = display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + display;
-    (void)std::system(("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; " + on_display +
-                       " wine cmd /c exit </dev/null >/dev/null 2>&1")
-                          .c_str());
-}
-
 class WindowsWindow : public testing::TestWithParam<ChartDialogue> {
 protected:
     static void SetUpTestSuite() {

@@ -10,6 +10,7 @@
 #include "console/screen_renderer.hpp"
 #include "console/text_screen.hpp"
 #include "console/writer.hpp"
+#include "plotframe/cp866.hpp"
 #include "plotframe/runtime_error.hpp"
 #include "process/error_report.hpp"
 #include "process/exit_path.hpp"
@@ -92,6 +93,11 @@ void finish_text_screen() {
     if (c.screen_shown()) write_standard_output(c.text->renderer.closing());
 }
 
+// A console window that closes with the program (a double-click) keeps its last lines until a key.
+void hold_console() {
+    hold_closing_console(utf8_from_cp866(cp866("Нажмите любую клавишу, чтобы закрыть окно.")));
+}
+
 // Built at the first use; what the process layer needs of it is registered right after, so the
 // exit path that runs the steps runs before the console is destroyed.
 Console& console() {
@@ -100,6 +106,7 @@ Console& console() {
         set_exit_step(ExitStep::flush_output, flush);
         set_exit_step(ExitStep::finish_text_screen, finish_text_screen);
         set_exit_step(ExitStep::restore_terminal, restore_terminal);
+        set_exit_step(ExitStep::hold_console, hold_console);
         set_interrupt_notice(write_interrupt_notice, interrupt_notice);
         set_terminal_redraw(draw_text_screen_again);
         set_error_report(output);

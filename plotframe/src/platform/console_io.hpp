@@ -47,6 +47,12 @@ enum class InputReadiness {
 
 long read_input(char* buffer, std::size_t size);
 InputReadiness wait_for_input(int timeout_ms);  // timeout_ms < 0: no limit
+// Where standard input must be read to be waited on (a pipe on Windows, read by a thread of its
+// own), a wait takes one byte of it, so that a key waited for and left unread (key_pressed)
+// leaves the rest to whatever reads next. A chart that waits for Enter reads every byte up to it:
+// while read-ahead is on, such a wait takes what the pipe holds in one read, kept for the reads
+// that follow. Where a wait reads nothing (Linux, the page), this changes nothing.
+void read_ahead_while_waiting(bool on);
 bool write_standard_output(std::string_view bytes);
 bool write_standard_error(std::string_view bytes);
 bool write_to_keyboard_terminal(std::string_view bytes);  // the terminal the keys come from (echo)
@@ -72,6 +78,12 @@ void enter_key_test_mode();
 bool enter_answer_mode();
 void leave_key_mode();
 void restore_terminal();                // async-signal-safe
+// A console window made for this program alone (a double-click in Explorer) closes the moment the
+// program ends, its last lines unread: there, the notice is written on a line of its own and the
+// program waits for a key (or a signal). Elsewhere (a console a shell shares, a terminal, a
+// console without a window of its own on the screen, redirected standard input or output)
+// nothing happens.
+void hold_closing_console(std::string_view notice);
 // Job control, async-signal-safe, for the program in the foreground of its terminal: the
 // settings found at start, before the program stops; the mode entered last, once it goes on.
 void give_terminal_back();

@@ -10,7 +10,8 @@
 #include "process/exit_path.hpp"
 #include "process/signals.hpp"
 
-// PLOTFRAME_PACKAGE and PLOTFRAME_VERSION come from the build: the project's name and version.
+// PLOTFRAME_PACKAGE and PLOTFRAME_VERSION come from the build: the project's name and version;
+// PLOTFRAME_DOCUMENTATION too: where the full documentation is, {} standing for the program's name.
 
 namespace {
 // The name the program was started under is text from outside (argv[0], a link's name): shown
@@ -18,6 +19,12 @@ namespace {
 std::string name_to_show() {
     const std::string name = program_name();
     return name.empty() ? PLOTFRAME_PACKAGE : escaped_text(name);
+}
+
+std::string documentation(const std::string& name) {
+    std::string text = PLOTFRAME_DOCUMENTATION;
+    if (const std::size_t at = text.find("{}"); at != std::string::npos) text.replace(at, 2, name);
+    return text;
 }
 
 std::string help_text(const std::string& name, std::string_view about) {
@@ -37,8 +44,8 @@ std::string help_text(const std::string& name, std::string_view about) {
             "  PLOTFRAME_DRIVER=NAME   show the chart this way only: window, kitty, sixel, text\n"
             "                          (in the terminal) or png (the PLOTFRAME_PNG file)\n"
             "\n"
-            "Full documentation: man " +
-            name + "\n";
+            "Full documentation: " +
+            documentation(name) + "\n";
     return text;
 }
 

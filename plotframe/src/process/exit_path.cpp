@@ -6,7 +6,7 @@
 #include "platform/process_end.hpp"
 
 namespace {
-std::array<void (*)(), 6> steps{};  // by ExitStep
+std::array<void (*)(), std::size_t(ExitStep::count)> steps{};  // by ExitStep
 int failure_status = 0;
 bool status_given = false;
 bool finished = false;
@@ -15,10 +15,12 @@ bool finished = false;
 // for whatever finishing it wrote; the text screen is closed, output that was lost is reported
 // once nothing more goes to standard output, and the terminal is restored; last, a signal
 // that came while the program ended anyway (the end of its input at the same moment) has its say.
+// A console that closes with the program is held after all that was written, and before the
+// signal, which may come while it is held (its window closed).
 constexpr ExitStep finishing_order[] = {
-    ExitStep::flush_output,       ExitStep::finish_chart,     ExitStep::flush_output,
+    ExitStep::flush_output,       ExitStep::finish_chart,       ExitStep::flush_output,
     ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::restore_terminal,
-    ExitStep::noted_signal,
+    ExitStep::hold_console,       ExitStep::noted_signal,
 };
 
 void finish_program() {
@@ -53,6 +55,7 @@ void exit_program(int status) {
 
 void exit_on_signal(int signal_number) {
     status_given = true;  // the signal is the status
+    steps[std::size_t(ExitStep::hold_console)] = nullptr;  // the user's own end: nothing to wait for
     finish_program();
     end_as_signal(signal_number);
 }

@@ -95,6 +95,7 @@ void check_interrupt() {
 
 void end_on_interrupt() {
     interrupt_arrived = 0;
+    set_exit_step(ExitStep::hold_console, nullptr);  // Ctrl-C is the user's own end: no key asked for
     if (interrupt_notice) interrupt_notice();
     exit_program(255);
 }

@@ -74,6 +74,12 @@ void finish_chart_at_exit() {
 // and Enter in it counts as a line end.
 InputWait wait_with_chart(bool input_open) {
     chart->show();
+    // The chart reads what comes up to Enter, and the reader the rest: what the pipe holds may be
+    // read at once, not a byte per wait.
+    struct ReadAhead {
+        ReadAhead() { read_ahead_while_waiting(true); }
+        ~ReadAhead() { read_ahead_while_waiting(false); }
+    } read_ahead;
     for (;;) {
         check_interrupt();
         // No time limit: a signal ends the wait at once, also one that came after the check

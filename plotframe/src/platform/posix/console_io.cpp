@@ -200,6 +200,12 @@ bool enter_answer_mode() {  // a terminal's answers come as its keys do
 // is echoed once, by the line editor, when it takes it.
 void leave_key_mode() { switch_terminal(ECHO, 0, SignalKeys::all); }
 
+// A terminal stays when the program ends.
+void hold_closing_console(std::string_view) {}
+
+// A wait here reads nothing (poll), so there is nothing to read ahead.
+void read_ahead_while_waiting(bool) {}
+
 void restore_terminal() {
     mode_requested = 0;
     if (settings_saved) set_in_foreground(saved_settings);

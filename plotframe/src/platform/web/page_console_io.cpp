@@ -153,6 +153,9 @@ TerminalSize terminal_size() {
 void enter_key_mode() { mode = TerminalMode::keys; }
 void enter_key_test_mode() { mode = TerminalMode::key_test; }
 void leave_key_mode() { mode = TerminalMode::lines; }
+void read_ahead_while_waiting(bool) {}
+void hold_closing_console(std::string_view) {}  // the page stays when the program ends  // the page's input is there or not: a wait reads nothing
+
 void restore_terminal() { mode = TerminalMode::lines; }
 // A page has no job control: its program is never stopped or continued.
 void give_terminal_back() {}

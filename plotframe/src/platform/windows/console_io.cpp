@@ -28,6 +28,9 @@
 
 #include "platform/lost_output.hpp"
 #include "platform/standard_input_wait.hpp"
+#include "platform/wait.hpp"
+#include "platform/wake_up.hpp"
+#include "platform/windows/handle_wait.hpp"
 #include "platform/windows/standard_input.hpp"
 #include "platform/windows/win32.hpp"
 #include "process/pending_input.hpp"
@@ -276,6 +279,8 @@ long read_input(char* buffer, std::size_t size) {
     return take_standard_input(buffer, size);
 }
 
+void read_ahead_while_waiting(bool on) { read_ahead_in_waits(on); }
+
 bool write_standard_output(std::string_view bytes) {
     if (standard_output().write(bytes)) return true;
     note_lost_output(errno, write_standard_error);
@@ -333,6 +338,50 @@ bool enter_answer_mode() {
 void restore_terminal() {
     if (input_mode_saved) SetConsoleMode(standard_input_handle(), saved_input_mode);
     standard_output().restore();
+}
+
+namespace {
+// The console is the program's alone (no shell shares it) and has a window on the screen, which
+// closes as the program ends. wine gives a program started from a Unix terminal a console of
+// its own whose window is never shown: the terminal stays. A pseudo-console (ssh) shows none
+// either.
+bool console_closes_with_program() {
+    if (!standard_input_is_console() || !standard_output().console()) return false;
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1) return false;
+    const HWND window = GetConsoleWindow();
+    return window != nullptr && IsWindowVisible(window);
+}
+
+// A key that types or does something; Shift, Ctrl, Alt and the lock keys alone are none.
+bool is_a_key_press(const INPUT_RECORD& record) {
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
+    switch (record.Event.KeyEvent.wVirtualKeyCode) {
+        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+        case VK_LWIN: case VK_RWIN: return false;
+        default: return true;
+    }
+}
+}  // namespace
+
+void hold_closing_console(std::string_view notice) {
+    if (!console_closes_with_program()) return;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const bool mid_line = GetConsoleScreenBufferInfo(standard_output().handle(), &info) && info.dwCursorPosition.X != 0;
+    if (!standard_output().write((mid_line ? "\r\n" : "") + std::string(notice))) return;
+    // Keys typed before the notice (the key-up of the one that ended transient's report) do not count.
+    HANDLE input = standard_input_handle();
+    FlushConsoleInputBuffer(input);
+    const WaitSource sources[] = {handle_source(input), wake_up_source()};
+    for (;;) {
+        const WaitResult result = wait_for_sources(sources, -1);
+        if (result.broken_by_signal || result.ready(1)) return;  // Ctrl-C, the window closed
+        INPUT_RECORD records[16];
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input, records, 16, &read) || read == 0) return;
+        for (DWORD k = 0; k < read; ++k)
+            if (is_a_key_press(records[k])) return;
+    }
 }
 
 // A console program is never stopped and continued by its shell.

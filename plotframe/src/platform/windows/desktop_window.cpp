@@ -119,7 +119,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, int
     window_class.lpfnWndProc = window_procedure;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The program's own icon (resource 1, which every program of the build carries), for the
+    // title bar and the taskbar.
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (window_class.hIcon == nullptr) window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     window_class.lpszClassName = class_name;
     if (!RegisterClassExW(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
 

@@ -24,6 +24,8 @@ public:
         CloseHandle(CreateThread(nullptr, 64 * 1024, run, this, 0, nullptr));  // runs to the process's end
     }
 
+    static constexpr std::size_t most = 64 * 1024;  // what one read takes at most
+
     // Asks for up to `size` bytes unless a read is under way already.
     void ask(std::size_t size) {
         if (reading_ || ended_) return;
@@ -71,7 +73,7 @@ private:
     bool ended_ = false;
     DWORD wanted_ = 0;
     DWORD got_ = 0;
-    char buffer_[4096];
+    char buffer_[most];
     std::string held_;
 };
 
@@ -82,6 +84,7 @@ struct StandardInput {
     std::string keys;           // a console's typed characters as UTF-8, not yet read
     wchar_t high_surrogate = 0; // the first half of a character typed as two records
     bool terminal_bytes = false;  // take_keys_as_terminal_bytes
+    bool read_ahead = false;      // read_ahead_in_waits
 
     static InputKind kind_of(HANDLE handle) {
         if (is_console(handle)) return InputKind::console;
@@ -142,7 +145,8 @@ InputWatch watch_standard_input() {
             return {!input.keys.empty(), input.handle};
         case InputKind::pipe:
             if (input.pipe->has_bytes_or_end()) return {true, nullptr};
-            input.pipe->ask(1);  // a wait asks for one byte only: what the program reads next
+            // One byte only, what the program reads next; or what is there, for a chart's wait.
+            input.pipe->ask(input.read_ahead ? PipeReader::most : 1);
             return {false, input.pipe->done_event()};
         case InputKind::file: break;
     }
@@ -161,6 +165,8 @@ bool standard_input_ready() {
 bool standard_input_is_console() { return standard_input().kind == InputKind::console; }
 
 void take_keys_as_terminal_bytes(bool on) { standard_input().terminal_bytes = on; }
+
+void read_ahead_in_waits(bool on) { standard_input().read_ahead = on; }
 
 HANDLE standard_input_handle() { return standard_input().handle; }
 

@@ -8,7 +8,10 @@
 //         prepare_read(size);  ...wait...;  long n = take_standard_input(buffer, size);
 // A pipe cannot be waited on (and under wine PeekNamedPipe fails on a Unix pipe), so a wait asks
 // the pipe's thread for one byte and watches the event that tells it has come; a read asks for
-// as many bytes as it wants. Nothing is read that the program did not ask for.
+// as many bytes as it wants. Nothing is read that the program did not ask for, but while
+// read-ahead is on (a chart waits for Enter, read_ahead_while_waiting), when a wait asks for
+// what the pipe holds, up to the thread's buffer, in one read: the bytes are kept and handed out
+// as the program reads them.
 // For the units of platform/windows/ only.
 #pragma once
 
@@ -27,6 +30,7 @@ InputWatch watch_standard_input();
 bool standard_input_ready();
 
 bool standard_input_is_console();
+void read_ahead_in_waits(bool on);
 // While the console's input is a terminal's bytes (virtual terminal input, on while the terminal
 // is asked a question): a key with Alt and a character reads as ESC and the character, as a
 // terminal sends it, which is how wine's console gives an answer it does not know (ESC [ as
