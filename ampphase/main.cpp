@@ -80,7 +80,8 @@ int main(int argc, char* argv[]) {
     OutTextXY(230, 20, cp866("А Ч Х"));
     OutTextXY(230, 100, cp866("Ф Ч Х"));
 
-    // Sweep: evaluate W(jw), advance w, plot the point on both charts at once
+    // Sweep: evaluate W(jw) and put it in the table, advance w, plot the point on both charts at once
+    table_columns("w (computed at; plotted at w + 0.01)", "M", "F");
     w = 0;
     while (w <= 10) {
         Dr = A3 - A1 * w * w;
@@ -92,6 +93,7 @@ int main(int argc, char* argv[]) {
         M = sqrt(R * R + I * I);
         if (I < 0 && R > 0) F = arctan(I / R);
         if (I < 0 && R < 0) F = arctan(I / R) - 3.14;
+        table_row(w, M, F);
         w = w + 0.01;
         PutPixel(40 + round(40 * w), 90 - round(50 * M), 4);
         PutPixel(40 + round(40 * w), 120 - round(19 * F), 4);

@@ -102,8 +102,9 @@ int main(int argc, char* argv[]) {
     OutTextXY(70, 30, cp866("частотной хар-ки"));
     OutTextXY(450, 20, cp866("АФЧХ"));
 
-    // Sweep: evaluate each point, advance w, plot the point on both charts at once.
-    // With A3 = 0 the denominator vanishes at w = 0, so the sweep starts one step later.
+    // Sweep: evaluate each point and put it in the table, advance w, plot the point on both charts
+    // at once. With A3 = 0 the denominator vanishes at w = 0, so the sweep starts one step later.
+    table_columns("w (computed at; plotted at w + 0.01)", "R", "I");
     if (A3 == 0)
         w = 0.01;
     else
@@ -115,6 +116,7 @@ int main(int argc, char* argv[]) {
         D = Dr * Dr + Di * Di;
         R = (Nr * Dr + B2 * w * Di) / D;
         I = (Dr * B2 * w - Nr * Di) / D;
+        table_row(w, R, I);
         w = w + 0.01;
         PutPixel(40 + round(25 * w), 160 - round(100 * R), 4);
         PutPixel(370 + round(175 * R), 60 - round(50 * I), 4);

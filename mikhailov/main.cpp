@@ -82,12 +82,14 @@ int main(int argc, char* argv[]) {
     SetColor(4);
     OutTextXY(150, 15, cp866("Годограф Михайлова"));
 
-    // Sweep: 130 points, each plotted at once. w is a running sum of 0.1, which stays just
+    // Sweep: 130 points, each put in the table and plotted at once. w is a running sum of 0.1, which stays just
     // below 13 after 130 additions, so the count of points ends the sweep after w = 12.9.
+    table_columns("w", "P", "Q");
     w = 0;
     for (i = 1; i <= 130; i++) {
         P = A3 - A1 * w * w;
         Q = (A2 - A0 * w * w) * w;
+        table_row(w, P, Q);
         w = w + 0.1;
         PutPixel(500 + round(30 * P), 100 - round(12 * Q), 4);
     }

@@ -56,8 +56,9 @@ TEST_P(CommandLine, help_gives_usage_description_and_options_on_standard_output)
     EXPECT_NE(a.out.find(p.subject), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("\n  --help "), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("\n  --version "), std::string::npos) << a.out;
-    for (const char* variable : {"PLOTFRAME_PNG=", "PLOTFRAME_PNG_VIEW=4:3", "PLOTFRAME_DRIVER="})
+    for (const char* variable : {"PLOTFRAME_PNG=", "PLOTFRAME_PNG_VIEW=4:3", "PLOTFRAME_DRIVER=", "PLOTFRAME_TABLE="})
         EXPECT_NE(a.out.find("\n  " + std::string(variable)), std::string::npos) << variable << " in\n" << a.out;
+    for (const char* key : {"Ctrl+S", "Ctrl+T"}) EXPECT_NE(a.out.find("\n  " + std::string(key) + " "), std::string::npos) << key;
     EXPECT_TRUE(a.out.ends_with("Full documentation: man " + p.name + "\n")) << a.out;
     EXPECT_EQ(a.out.find('\r'), std::string::npos) << "help lines end in LF alone, as a shell's do";
 }

@@ -1,8 +1,8 @@
 // The four programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
-// status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder; the
-// program draws the window in its one thread; the waiting chart sleeps, yet Enter and signals
+// status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder, Ctrl+T
+// the table behind it beside that; the program draws the window in its one thread; the waiting chart sleeps, yet Enter and signals
 // end it at once. A display without a server is no display.
 #include <algorithm>
 #include <array>
@@ -233,6 +233,37 @@ TEST_P(ProgramWindow, shows_the_chart_at_4_by_3_letterboxed_when_resized_and_end
     }
 
     ASSERT_TRUE(x_->focus(window));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    expect_the_chart_closed_and_a_normal_end();
+}
+
+// Ctrl+T: the table behind the chart beside the snapshots, named as they are, the very bytes
+// PLOTFRAME_TABLE writes for the same input; the wait goes on.
+TEST_P(ProgramWindow, ctrl_t_saves_the_table_beside_the_snapshots_and_the_wait_goes_on) {
+    const std::string table_csv = temporary_path("table.csv");
+    RunResult headless = run_program(program(), GetParam().typed() + "\n",
+                                     {{"PLOTFRAME_PNG", "/dev/null"}, {"PLOTFRAME_TABLE", table_csv}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    std::ifstream table_file(table_csv, std::ios::binary);
+    const std::string table_bytes{std::istreambuf_iterator<char>(table_file), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(table_bytes.empty());
+
+    const unsigned long window = see_the_chart();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(x_->focus(window));
+    ASSERT_TRUE(x_->type_keys("ctrl+t"));
+    const std::regex saved("^Table saved to (" + program() + "-\\d{8}-\\d{6}\\.csv) \\((\\d+) rows\\)\n$");
+    std::smatch name;
+    std::string err;
+    EXPECT_TRUE(eventually([&] { return std::regex_match(err = run_->err(), name, saved); }, 5000))
+        << "standard error:\n" << err;
+    ASSERT_EQ(name.size(), 3u);
+    EXPECT_EQ(std::stoul(name[2].str()) + 1, std::size_t(std::count(table_bytes.begin(), table_bytes.end(), '\n')));
+    std::ifstream in(folder_ / name[1].str(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes == table_bytes) << "the saved table differs from PLOTFRAME_TABLE's file";
+
+    EXPECT_TRUE(run_->running());
     ASSERT_TRUE(x_->type_keys("Return"));
     expect_the_chart_closed_and_a_normal_end();
 }
@@ -590,6 +621,32 @@ TEST_P(WaylandWindow, the_close_button_ends_the_wait_like_enter) {
     EXPECT_LT(button->second, area->y);
     ASSERT_TRUE(session_->click(button->first, button->second));
     expect_a_normal_end_with_nothing_on_standard_error();
+}
+
+TEST_P(WaylandWindow, ctrl_t_saves_the_table) {
+    const std::string table_csv = temporary_path("table.csv");
+    RunResult headless = run_program(GetParam().program, GetParam().typed() + "\n",
+                                     {{"PLOTFRAME_PNG", "/dev/null"}, {"PLOTFRAME_TABLE", table_csv}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    ASSERT_TRUE(see_the_view());
+    ASSERT_TRUE(session_->focus());
+    ASSERT_TRUE(session_->type_keys("ctrl+t"));
+    const std::regex saved("^Table saved to ([^\n]*\\.csv) \\(\\d+ rows\\)\n$");
+    std::smatch name;
+    std::string err;
+    EXPECT_TRUE(eventually([&] { return std::regex_match(err = run_->err(), name, saved); }, 5000))
+        << "standard error:\n" << err;
+    ASSERT_TRUE(name.size() == 2);
+    std::ifstream table_file(table_csv, std::ios::binary), saved_file(folder_ / name[1].str(), std::ios::binary);
+    const std::string table_bytes{std::istreambuf_iterator<char>(table_file), std::istreambuf_iterator<char>()};
+    const std::string saved_bytes{std::istreambuf_iterator<char>(saved_file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(saved_bytes == table_bytes) << "the saved table differs from PLOTFRAME_TABLE's file";
+    ASSERT_TRUE(session_->type_keys("Return"));
+    if (GetParam().waits_for_a_key_after_the_chart) {
+        EXPECT_TRUE(run_->read_until("eps=", 5000));
+        run_->close_input();
+    }
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
 }
 
 TEST_P(WaylandWindow, ctrl_s_saves_the_view) {

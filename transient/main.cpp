@@ -57,7 +57,9 @@ int main(int argc, char* argv[]) {
     SetColor(4);
     OutTextXY(150, 15, cp866("Переходный процесс в "));
 
-    // Simulation: one Euler step per pass, plotted at once, sampled at the whole seconds
+    // Simulation: one Euler step per pass, plotted at once and put in the table, sampled at the
+    // whole seconds
+    table_columns("t", "X1", "X0");
     X0 = 1;
     X1 = X2 = X3 = X4 = X5 = t = 0;
     i = 1;
@@ -73,6 +75,7 @@ int main(int argc, char* argv[]) {
         X1 = X5prev * 0.02 + X1;
         PutPixel(40 + round(25 * t), 80, 2);
         PutPixel(40 + round(25 * t), 170 - round(90 * X1), 8);
+        table_row(t, X1, X0);
         t = t + 0.02;
         if (trunc(t) == i) {
             X1Samples[std::size_t(i)] = X1;

@@ -14,6 +14,7 @@
 
 #include "base/palette.hpp"
 #include "platform/file_publishing.hpp"
+#include "graphics/drivers/file/file_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 #include "files.hpp"
 #include "png_image.hpp"

@@ -141,3 +141,17 @@ export function pipedChart(program, input) {
     rmSync(folder, { recursive: true, force: true });
   }
 }
+
+// The table behind the chart of a native run without a terminal (PLOTFRAME_TABLE), as its text.
+export function pipedTable(program, input) {
+  const folder = mkdtempSync(join(tmpdir(), 'plotframe-table-'));
+  try {
+    const env = { ...process.env, PLOTFRAME_PNG: '/dev/null', PLOTFRAME_TABLE: join(folder, 'table.csv') };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    execFileSync(join(programs, program), [], { input, env, stdio: ['pipe', 'ignore', 'ignore'] });
+    return readFileSync(env.PLOTFRAME_TABLE, 'utf8');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

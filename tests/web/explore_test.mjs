@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { pipedChart } from '../support/native_run.mjs';
+import { pipedChart, pipedTable } from '../support/native_run.mjs';
 import { differingPixels } from '../support/png_pixels.mjs';
 import { WebRun, listedPrograms, pageUrl, startBrowser } from '../support/web_page.mjs';
 
@@ -121,6 +121,25 @@ describe('mikhailov', () => {
     }
   });
 
+  test('the open table goes with the chart under a verdict and comes back with it', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov?input=1%202%203%204%0A'));
+    try {
+      await web.page.click('#chart-numbers summary');
+      const rows = () => web.page.evaluate(() => document.querySelectorAll('#chart-table tbody tr').length);
+      await web.page.waitForFunction(() => document.querySelectorAll('#chart-table tbody tr').length === 130);
+      await change(web, 'A3', '7');  // unstable: the verdict, no chart
+      assert.equal(await rows(), 0);
+      assert.equal(await web.page.textContent('#chart-table caption'), 'No chart yet.');
+      assert.equal(await web.page.isDisabled('#save-table'), true);
+      await change(web, 'A3', '5');
+      await web.page.waitForFunction(() => document.querySelectorAll('#chart-table tbody tr').length === 130);
+      const first = await web.page.evaluate(() => [...document.querySelector('#chart-table tbody tr').cells].map((c) => c.textContent));
+      assert.deepEqual(first, ['0', '5', '0'], 'w = 0: P = A3, Q = 0');
+    } finally {
+      await web.close();
+    }
+  });
+
   test('typed by hand: the fields hold the set entered last; the arrow keys and the wheel step the last digit', async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
@@ -190,6 +209,43 @@ describe('freqchar', () => {
         const y = Math.floor(k / 3 / 640);
         assert.ok(y >= 5 && y < 13, `pixel (${(k / 3) % 640}, ${y}) changed outside the title`);
       }
+      assert.deepEqual(web.errors, []);
+    } finally {
+      await web.close();
+    }
+  });
+
+  // The table under the chart, open, follows each change: after the chart, the native
+  // program's rows for the new numbers.
+  test('the open table follows every change, after the chart', async () => {
+    const web = await WebRun.open(browser, pageUrl(link));
+    try {
+      await web.page.click('#chart-numbers summary');
+      const shownRows = () => web.page.evaluate(() =>
+        [...document.querySelectorAll('#chart-table tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)));
+      const nativeRows = (numbers) =>
+        pipedTable('freqchar', numbers.join('\n') + '\n\n').split('\r\n').slice(1, -1).map((line) => line.split(','));
+      for (const [name, value] of [['B3', '2'], ['A3', '0'], ['A0', '0.25']]) {
+        const ms = await web.page.evaluate(([field, to]) => new Promise((done) => {
+          const shown = window.plotframeExplore.chartsShown;
+          const start = performance.now();
+          const input = document.getElementById(`explore-${field}`);
+          input.value = to;
+          input.dispatchEvent(new Event('input', { bubbles: true }));
+          const poll = () => (window.plotframeExplore.chartsShown > shown ? done(performance.now() - start) : requestAnimationFrame(poll));
+          poll();
+        }), [name, value]);
+        await settled(web);
+        const numbers = await fieldValues(web);
+        const expected = nativeRows(numbers);
+        await web.page.waitForFunction(([count, first]) => {
+          const rows = document.querySelectorAll('#chart-table tbody tr');
+          return rows.length === count && [...rows[0].cells].map((cell) => cell.textContent).join() === first;
+        }, [expected.length, expected[0].join()]);
+        assert.deepEqual(await shownRows(), expected, `the table for ${numbers.join(' ')}`);
+        assert.ok(ms <= 100, `the chart came ${ms.toFixed(1)} ms after the change to ${name}`);
+      }
+      assert.equal((await shownRows()).length, 1000, 'A3 = 0: the sweep from 0.01');
       assert.deepEqual(web.errors, []);
     } finally {
       await web.close();

@@ -2,7 +2,8 @@
 // typed key by key into the page's terminal, beside the native program (build/bin) typed the same
 // keys in a real terminal. The terminal's screen, the exit status and the chart, all 128 000
 // pixels, must be those of the native program; transient's report has the documented colours;
-// Save PNG gives what Ctrl+S in the window writes; the page's links type their input; the page
+// Save PNG gives what Ctrl+S in the window writes, Save table and Copy table the table the native
+// program writes; the page's links type their input; the page
 // works from file:// and from a web server on 127.0.0.1.
 // Run by scripts/test (under Xvfb, for the window's Ctrl+S): node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
@@ -11,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { TerminalRun, pipedChart, windowSnapshot } from '../support/native_run.mjs';
+import { TerminalRun, pipedChart, pipedTable, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
 import { WebRun, listedPrograms, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
 
@@ -473,6 +474,52 @@ describe('the page on a web server: copying, frames of a course site', () => {
       await web.page.focus('.xterm-helper-textarea');
       await web.press('Control+C');
       assert.equal(await web.exitStatus(), 255);
+    } finally {
+      await web.close();
+    }
+  });
+
+  // The table behind the chart: Save table is the CSV file PLOTFRAME_TABLE writes; Copy table
+  // the same rows tab-separated; the table itself waits in a closed disclosure that the chart
+  // names as its details, is made only when opened, and holds every row.
+  test('Save table and Copy table give the native program\'s table; the table under the chart is made when opened', async () => {
+    const dialogue = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
+    const web = await WebRun.open(browser, `${server.url}index.html#freqchar?input=${encodeURIComponent(dialogue)}`);
+    try {
+      await web.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url.replace(/\/$/, '') });
+      await web.idle();
+      const native = pipedTable('freqchar', dialogue + '\n');
+      const rows = native.split('\r\n').slice(0, -1).map((line) => line.split(','));
+      assert.equal(rows.length, 1002, 'a header and 1001 points');
+      assert.deepEqual(await web.page.evaluate(() => ({
+        details: chart.getAttribute('aria-details'),
+        open: document.getElementById('chart-numbers').open,
+        cells: document.querySelectorAll('#chart-table td').length,
+      })), { details: 'chart-numbers', open: false, cells: 0 }, 'closed, and nothing made yet');
+
+      const [download] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save-table')]);
+      assert.match(download.suggestedFilename(), /^freqchar-\d{8}-\d{6}\.csv$/);
+      assert.equal(readFileSync(await download.path(), 'utf8'), native);
+      await web.page.click('#copy-table');
+      await web.page.waitForFunction(() => /copied/.test(document.getElementById('chart-note').textContent));
+      assert.equal(await web.page.evaluate(() => navigator.clipboard.readText()),
+        rows.map((row) => row.join('\t')).join('\n') + '\n');
+
+      await web.page.click('#chart-numbers summary');
+      await web.page.waitForFunction(() => document.querySelectorAll('#chart-table tbody tr').length === 1001);
+      const shown = await web.page.evaluate(() => ({
+        header: [...document.querySelectorAll('#chart-table thead th')].map((cell) => cell.textContent),
+        rows: [...document.querySelectorAll('#chart-table tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+      }));
+      assert.deepEqual(shown.header, rows[0]);
+      assert.deepEqual(shown.rows, rows.slice(1));
+
+      // Once the program has ended, the table of the chart left on the page is still there.
+      await web.page.focus('.xterm-helper-textarea');
+      await web.press('Enter');
+      assert.equal(await web.exitStatus(), 0);
+      const [after] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save-table')]);
+      assert.equal(readFileSync(await after.path(), 'utf8'), native, 'saved after the program ended');
     } finally {
       await web.close();
     }

@@ -87,6 +87,18 @@ TEST_P(WindowsChart, canvas_and_view_are_the_linux_bytes_with_the_same_output_an
     }
 }
 
+// The table behind the chart (PLOTFRAME_TABLE) is the Linux program's, also the points before a
+// run-time error.
+TEST_P(WindowsChart, table_is_the_linux_bytes_with_the_same_output_and_status) {
+    const std::string linux_csv = temporary_path("linux.csv"), windows_csv = temporary_path("windows.csv");
+    const RunResult linux = run_linux(GetParam().program, GetParam().input,
+                                      {.environment = {{"PLOTFRAME_PNG", temporary_path("linux.png")}, {"PLOTFRAME_TABLE", linux_csv}}});
+    const RunResult windows = run_windows(GetParam().program, GetParam().input,
+                                          {.environment = {{"PLOTFRAME_PNG", temporary_path("windows.png")}, {"PLOTFRAME_TABLE", windows_csv}}});
+    expect_same_run(linux, windows);
+    expect_same_table(file_text(linux_csv), file_text(windows_csv));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
@@ -356,15 +368,16 @@ TEST_F(WindowsZip, its_texts_for_notepad_are_utf8_with_a_byte_order_mark_and_crl
 }
 
 // A README for Windows users: each program with what it does (the program list's purpose), how
-// to start it, SmartScreen's way past an unsigned program, the settings in cmd's syntax, Ctrl+S,
-// and where the full README is.
+// to start it, SmartScreen's way past an unsigned program, the settings in cmd's syntax, Ctrl+S
+// and Ctrl+T, and where the full README is.
 TEST_F(WindowsZip, its_readme_txt_is_windows_own) {
     const std::string readme = unfolded(zipped("README.txt"));
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
         EXPECT_NE(readme.find(program.name + ".exe " + program.purpose), std::string::npos) << program.name;
     }
     for (const char* said : {"Double-click", "More info", "Run anyway", "Unblock", "set PLOTFRAME_PNG=chart.png",
-                             "set PLOTFRAME_PNG_VIEW=4:3", "set PLOTFRAME_DRIVER=text", "Ctrl+S", "README.md in this folder",
+                             "set PLOTFRAME_PNG_VIEW=4:3", "set PLOTFRAME_DRIVER=text",
+                             "set PLOTFRAME_TABLE=chart.csv", "Ctrl+S", "Ctrl+T", "README.md in this folder",
                              PACKAGE_VERSION}) {
         EXPECT_NE(readme.find(said), std::string::npos) << said;
     }

@@ -12,7 +12,11 @@
 // Errors: a program that cannot be started gives status -1 and the reason in err.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -70,4 +74,32 @@ inline RunResult run_linux(const std::string& program, const std::string& input,
 inline RunResult run_windows(const std::string& program, const std::string& input, const ProgramStart& start = {}) {
     RunningProgram run(windows_runner, windows_start(program, start));
     return run_started(run, input);
+}
+
+// The table of a run on Windows against the Linux program's (PLOTFRAME_TABLE): the same header
+// and rows, each number the same text, or the double next to it where the two C libraries'
+// arctan differ in the last bit (Windows's is not correctly rounded; ampphase's phase shows it).
+inline void expect_same_table(const std::string& linux_table, const std::string& windows_table) {
+    ASSERT_FALSE(linux_table.empty()) << "no Linux table";
+    std::size_t l = 0, w = 0;
+    int row = 0, last_bit = 0;
+    while (l < linux_table.size() && w < windows_table.size()) {
+        const std::size_t l_end = linux_table.find_first_of(",\r", l), w_end = windows_table.find_first_of(",\r", w);
+        ASSERT_NE(l_end, std::string::npos);
+        ASSERT_NE(w_end, std::string::npos) << "the Windows table ends at row " << row;
+        const std::string a = linux_table.substr(l, l_end - l), b = windows_table.substr(w, w_end - w);
+        if (a != b) {
+            ASSERT_GT(row, 0) << "the headers differ: " << a << " against " << b;
+            const double x = std::strtod(a.c_str(), nullptr), y = std::strtod(b.c_str(), nullptr);
+            EXPECT_TRUE(std::nextafter(x, y) == y) << "row " << row << ": " << a << " against " << b;
+            ++last_bit;
+        }
+        ASSERT_EQ(linux_table[l_end], windows_table[w_end]) << "row " << row << " has another count of numbers";
+        if (linux_table[l_end] == '\r') ++row;
+        l = l_end + (linux_table[l_end] == '\r' ? 2 : 1);
+        w = w_end + (windows_table[w_end] == '\r' ? 2 : 1);
+    }
+    EXPECT_EQ(l, linux_table.size());
+    EXPECT_EQ(w, windows_table.size()) << "the Windows table has more rows";
+    if (last_bit > 0) std::cout << last_bit << " numbers differ in their last bit\n";
 }

@@ -1,8 +1,8 @@
 // The Windows build's chart window under wine on an X server (Xvfb): its 1280 × 960 drawing area
 // shows the view (the PNG of PLOTFRAME_PNG_VIEW=4:3 from the Linux build) pixel for pixel; Enter
 // and the close request end the wait for Enter while standard input is a pipe that stays open;
-// a waiting window does not wake; Ctrl+S saves the view's bytes in the current folder and the
-// wait goes on.
+// a waiting window does not wake; Ctrl+S saves the view's bytes (Ctrl+T the table's) in the
+// current folder and the wait goes on.
 // wine keeps its desktop per prefix, on the display the prefix was started on: the suite starts
 // the prefix afresh on its X server, with its size, and again without a display after it.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -202,6 +203,28 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
     EXPECT_TRUE(name.ends_with("-2.png") && planted.count(name.substr(0, name.size() - 6))) << name;
     EXPECT_EQ(run_->err(), "Chart saved to " + name + " (1280 × 960)\n");
     EXPECT_TRUE(file_text(folder_ / name) == file_text(view_png_)) << "the snapshot is not the view's bytes";
+    ASSERT_TRUE(press("Return"));
+    expect_a_normal_end_soon();
+}
+
+// Ctrl+T: the table behind the chart beside the snapshots, the Linux program's PLOTFRAME_TABLE
+// file; the wait goes on.
+TEST_P(WindowsWindow, ctrl_t_saves_the_table_as_the_linux_program_writes_it_and_the_wait_goes_on) {
+    const std::string linux_csv = temporary_path("linux.csv");
+    const RunResult headless = run_linux(program(), GetParam().typed() + "\n",
+                                         {.environment = {{"PLOTFRAME_PNG", "/dev/null"}, {"PLOTFRAME_TABLE", linux_csv}}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    expect_the_view_shown();
+    ASSERT_TRUE(press("ctrl+t"));
+    ASSERT_TRUE(eventually([&] { return run_->err().find(" rows)\n") != std::string::npos; }, 5000))
+        << "standard error:\n" << run_->err();
+    EXPECT_TRUE(run_->running()) << "the wait did not go on";
+    const std::set<std::string> names = names_in(folder_);
+    const std::vector<std::string> saved(names.begin(), names.end());
+    ASSERT_EQ(saved.size(), 1u) << "one new file, and no draft";
+    EXPECT_TRUE(std::regex_match(saved[0], std::regex(program() + "-\\d{8}-\\d{6}\\.csv"))) << saved[0];
+    EXPECT_TRUE(run_->err().starts_with("Table saved to " + saved[0] + " (")) << run_->err();
+    expect_same_table(file_text(linux_csv), file_text(folder_ / saved[0]));
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }

@@ -1,5 +1,6 @@
 // page.js — the page around the four programs: the program choice, the terminal the dialogue
-// runs in, the chart, the Save PNG button, and the end of a run with the offer to run it again.
+// runs in, the chart, the Save PNG button, the table behind the chart (Save table, Copy table,
+// and the table itself), and the end of a run with the offer to run it again.
 //
 // Each run is a fresh instance of the program's WebAssembly module. The program reaches the page
 // through Module.page, the Run below: it takes typed bytes from the run's queue, waits (the module
@@ -384,6 +385,7 @@
     chart.setAttribute('aria-label', 'No chart yet');
     chartDescription.replaceChildren();
     saveButton.disabled = true;
+    clearTable();
     saveRefused.hidden = true;
     chartNote.textContent = 'No chart yet.';
   }
@@ -548,6 +550,7 @@
       if (this.stopped) return new Promise(() => {});
       if (this.queue.length > 0 || (chartToo && this.chartEnter)) return Promise.resolve();
       explorer.programWaits(this.chartOpen);  // the program has read all its input
+      if (!this.chartShown) clearTable();      // a verdict of explore's run: no chart, no table
       return new Promise((resolve) => {
         const timer = timeoutMs >= 0 ? setTimeout(() => { this.wake = null; resolve(); }, timeoutMs) : null;
         this.wake = () => { if (timer !== null) clearTimeout(timer); resolve(); };
@@ -582,6 +585,7 @@
       this.chartEnter = false;
       chart.classList.remove('closed');
       saveButton.disabled = false;
+      offerTable(true);
       chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
       describeChart(this.name);
       requestAnimationFrame(revealChart);
@@ -595,6 +599,7 @@
       const rgba = new Uint8ClampedArray(this.module.HEAPU8.buffer, pixels, chartSource.width * chartSource.height * 4);
       sourceContext.putImageData(new ImageData(rgba, chartSource.width, chartSource.height), 0, 0);
       drawChart();
+      showTableSoon();
       chartBlank = false;
       if (pageState.firstChartMs === null) pageState.firstChartMs = performance.now();
       if (!this.chartAnnounced) {
@@ -621,7 +626,8 @@
     }
 
     offerFile(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
+      const type = name.endsWith('.csv') ? 'text/csv' : 'image/png';
+      const url = URL.createObjectURL(new Blob([bytes], { type }));
       const link = document.createElement('a');
       link.href = url;
       link.download = name;
@@ -629,13 +635,14 @@
       link.click();
       link.remove();
       pageState.saved.push(name);
-      if (framed) offerByHand(name, url);
+      if (framed && type === 'image/png') offerByHand(name, url);  // a table is there to copy
       else setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
 
     // The end of the run, by exit() or by a failure of the module itself.
     ended(status) {
       if (this.stopped) return;
+      if (!this.chartShown) clearTable();  // a run of explore's that ended without a chart
       this.status = status;
       pageState.endedMs = performance.now();
       this.closeChart();
@@ -645,6 +652,7 @@
 
     failed(what) {
       if (this.stopped || this.status !== null) return;
+      if (!this.chartShown) clearTable();
       this.status = -1;
       this.closeChart();
       showEnd(`${this.name} stopped: ${what}`);
@@ -679,6 +687,92 @@
   }
 
 
+
+  // ---- The table behind the chart: "Save table" (the CSV file Ctrl+T saves in the window), "Copy
+  // table" (tab-separated text, which any spreadsheet takes in any locale) and the table itself in
+  // a closed disclosure under the chart, which the chart names as its details, for a screen
+  // reader. The table is made only while the disclosure is open, after the chart is on the
+  // screen, and again whenever the chart's numbers change (explore's runs), once they pause.
+
+  const saveTableButton = document.getElementById('save-table');
+  const copyTableButton = document.getElementById('copy-table');
+  const numbers = document.getElementById('chart-numbers');
+  const numbersTable = document.getElementById('chart-table');
+  const numbersCaption = document.getElementById('chart-table-caption');
+  let shownTable = null;  // the tab-separated text the table shows
+  let tableSoon = null;      // the timer that makes the table once the charts pause
+  const tablePauseMs = 100;
+
+  // The run's table, tab-separated, from its module; null before a chart.
+  function chartTable() {
+    if (!run || !run.chartShown || !run.module) return null;
+    const at = run.module._web_chart_table();
+    if (!at) return null;
+    const heap = run.module.HEAPU8;
+    return new TextDecoder().decode(heap.subarray(at, heap.indexOf(0, at)));
+  }
+
+  function showTable() {
+    if (!numbers.open) return;
+    const text = chartTable();
+    if (text === shownTable) return;
+    shownTable = text;
+    const lines = text ? text.split('\n').slice(0, -1) : [];
+    if (lines.length === 0) {
+      numbersTable.replaceChildren(numbersCaption);
+      numbersCaption.textContent = 'No chart yet.';
+      return;
+    }
+    const head = document.createElement('thead');
+    const names = document.createElement('tr');
+    for (const name of lines[0].split('\t')) {
+      const cell = document.createElement('th');
+      cell.scope = 'col';
+      cell.textContent = name;
+      names.append(cell);
+    }
+    head.append(names);
+    const body = document.createElement('tbody');
+    // The cells are numbers the program wrote (digits, point, sign, exponent): markup-free.
+    body.innerHTML = lines.slice(1).map((line) => `<tr><td>${line.replaceAll('\t', '</td><td>')}</td></tr>`).join('');
+    numbersCaption.textContent = `${run.name}: ${lines.length - 1} points, as computed`;
+    numbersTable.replaceChildren(numbersCaption, head, body);
+  }
+
+  // After the chart is painted, so that the table never delays it, and once the charts pause
+  // (a slider dragged in explore brings one after another): making the table costs more than
+  // a chart.
+  function showTableSoon() {
+    if (!numbers.open) return;
+    clearTimeout(tableSoon);
+    tableSoon = setTimeout(showTable, tablePauseMs);
+  }
+
+  function offerTable(offered) {
+    saveTableButton.disabled = !offered;
+    copyTableButton.disabled = !offered;
+  }
+
+  // No chart, so no table; a run again keeps the old one until the new chart replaces it.
+  function clearTable() {
+    offerTable(false);
+    shownTable = null;
+    numbersTable.replaceChildren(numbersCaption);
+    numbersCaption.textContent = 'No chart yet.';
+  }
+
+  numbers.addEventListener('toggle', showTable);
+  saveTableButton.addEventListener('click', () => {
+    if (run && run.chartShown && run.module) run.module._web_save_table();
+    if (run && run.chartOpen) focusTerminal();  // Enter goes on closing the chart
+  });
+  copyTableButton.addEventListener('click', async () => {
+    const text = chartTable();
+    if (!text) return;
+    const note = chartNote.textContent;
+    chartNote.textContent = (await copyText(text)) ? 'The table is copied, tab-separated.' : 'The browser refused to copy.';
+    setTimeout(() => { if (chartNote.textContent !== note) chartNote.textContent = note; }, 4000);
+  });
 
   let run = null;
 
@@ -734,7 +828,10 @@
     pageState.endedMs = null;
     terminal.typed = (bytes) => thisRun.typed(bytes);
     resetTerminal();
-    if (rerun) saveButton.disabled = true;
+    if (rerun) {
+      saveButton.disabled = true;
+      offerTable(false);
+    }
     else clearChart();
     showStatus(`${name} is running`, null, notes);
     for (const link of document.querySelectorAll('#programs a')) {

@@ -14,16 +14,17 @@
 // 2 as the screen opens. Otherwise, in a desktop session, the screen is an SDL2 window titled
 // with the program's name, showing the canvas at 4:3; Enter or the close button in the window
 // ends the wait for Enter, Ctrl+S saves the view as "<program>-<date>-<time>.png" in the current
-// folder. Otherwise, when standard input and output are a terminal (not TERM=dumb), the chart
-// is drawn in the terminal below the dialogue: a kitty image, a sixel image or a text chart,
+// folder, Ctrl+T the table behind the chart (below) as "<program>-<date>-<time>.csv". Otherwise,
+// when standard input and output are a terminal (not TERM=dumb), the chart is drawn in the
+// terminal below the dialogue: a kitty image, a sixel image or a text chart,
 // whichever the terminal answers to; Enter closes it. PLOTFRAME_DRIVER=window|kitty|sixel|text|png
 // takes that driver alone (the terminal's pictures also to an output that is not a terminal);
 // png without PLOTFRAME_PNG, or a name that is none of these, ends the program with a message
 // and status 2. In the browser build (web/) the screen is the page's chart, closed by Enter or
-// a click, saved (the view too) by its Save PNG button.
+// a click, saved (the view too) by its Save PNG button, its table by Save table.
 // Errors: InitGraph leaves -2 ("Graphics hardware not detected") when no driver opens.
-// A PNG that cannot be written, or a terminal picture that cannot be shown, is reported on
-// standard error and makes the exit status 1.
+// A PNG or a table file that cannot be written, or a terminal picture that cannot be shown, is
+// reported on standard error and makes the exit status 1.
 // Limits: 640 × 200 pixels, colours 0..15, one 8 × 8 font in code page 866. Everything drawn
 // is clipped at the canvas edges, however far off a coordinate lies. The driver directory is
 // accepted and ignored: no driver files exist.
@@ -32,6 +33,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "plotframe/real.hpp"
 
 void InitGraph(int& driver, int& mode, std::string_view driver_directory);  // opens the screen, sets the result code
 int GraphResult();                         // result code of the last operation, then resets it to 0
@@ -53,3 +56,12 @@ void CloseGraph();                         // writes the PNG or closes the windo
 // message of the result code is written as one console line and false is returned, and the
 // program ends normally.
 bool open_chart_screen(std::string_view driver_directory);
+
+// The table behind the chart: the values each point is drawn from, as the program computed them.
+// Name the three columns once the screen is open, then add a row for each point as it is
+// computed; rows added while no chart is open are not kept. The table is written as CSV where
+// PLOTFRAME_TABLE names a file, at CloseGraph or when the program ends with the chart open (so a
+// run-time error keeps the points computed before it); Ctrl+T saves it beside the window's
+// snapshots, and the page shows it under its chart.
+void table_columns(std::string_view first, std::string_view second, std::string_view third);
+void table_row(Real first, Real second, Real third);

@@ -31,6 +31,7 @@ enum class WindowEvent {
     enter,         // the Enter key
     close,         // the close button (or Alt+F4)
     save,          // Ctrl+S
+    save_table,    // Ctrl+T
     source_ready,  // the watched source can be read
     woken,         // the wake-up is set: a signal (a console's control event) came
     timeout,

@@ -43,6 +43,14 @@ std::string help_text(const std::string& name, std::string_view about) {
             "                          window shows it (Ctrl+S in the window saves the same)\n"
             "  PLOTFRAME_DRIVER=NAME   show the chart this way only: window, kitty, sixel, text\n"
             "                          (in the terminal) or png (the PLOTFRAME_PNG file)\n"
+            "  PLOTFRAME_TABLE=FILE    also write the numbers the chart is drawn from to FILE,\n"
+            "                          as CSV, however the chart is shown (/dev/stdout: into\n"
+            "                          standard output)\n"
+            "\n"
+            "Keys in the chart's window:\n"
+            "  Enter      close the chart\n"
+            "  Ctrl+S     save the chart as seen, <program>-<date>-<time>.png\n"
+            "  Ctrl+T     save the table behind it beside that, <program>-<date>-<time>.csv\n"
             "\n"
             "Full documentation: " +
             documentation(name) + "\n";

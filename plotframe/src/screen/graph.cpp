@@ -9,6 +9,7 @@
 #include "base/escaped_text.hpp"
 #include "console/console.hpp"
 #include "graphics/canvas.hpp"
+#include "graphics/chart_table.hpp"
 #include "graphics/drivers/chart_drivers.hpp"
 #include "plotframe/console.hpp"
 #include "platform/console_io.hpp"
@@ -26,12 +27,13 @@ struct DrawingState {
 };
 
 Canvas canvas;
+ChartTable table;  // the numbers behind the chart, as the program adds them while it is open
 DrawingState state;
 int result_code = 0;
-std::unique_ptr<ChartDriver> chart;  // the open chart's driver; nullptr while the chart is closed
+std::unique_ptr<ChartDriver> chart;         // the open chart's driver; nullptr while the chart is closed
+std::unique_ptr<ChartDriver> table_keeper;  // what keeps the table beside it (a file), if anything
 
-std::unique_ptr<ChartDriver> open_chart_driver() {
-    const ChartRequest request{program_name(), canvas};
+std::unique_ptr<ChartDriver> open_chart_driver(const ChartRequest& request) {
     const char* forced = std::getenv("PLOTFRAME_DRIVER");
     if (forced == nullptr || *forced == '\0') {
         for (const ChartDriverChoice& choice : chart_drivers())
@@ -54,20 +56,31 @@ std::unique_ptr<ChartDriver> open_chart_driver() {
     end_on_bad_setting("PLOTFRAME_DRIVER=" + escaped_text(forced) + " is not a chart driver; it may be one of " + accepted);
 }
 
-void report_lost_chart(const std::string& why) {
+void report_lost(std::string_view what, const std::string& why) {
     flush_console_output();
-    write_standard_error("The chart was not saved: " + why + "\n");
+    write_standard_error("The " + std::string(what) + " was not saved: " + why + "\n");
     set_failure_status(1);
 }
 
+// The chart's driver and the table's keeper done with, at CloseGraph or at the end of the
+// program. The console's text goes out first, so that a table written into standard output
+// follows what the program wrote before it.
+void end_chart(bool at_exit) {
+    std::string why;
+    if (!(at_exit ? chart->finish_at_exit(why) : chart->close(why))) report_lost("chart", why);
+    chart.reset();
+    if (!table_keeper) return;
+    flush_console_output();
+    if (!(at_exit ? table_keeper->finish_at_exit(why) : table_keeper->close(why))) report_lost("table", why);
+    table_keeper.reset();
+}
+
 // Finishes the chart when the program ends with it open (a run-time error, Ctrl-C, the lost
-// connection of a window): what the driver keeps is kept, and nothing is torn down that could
-// block on a display that has gone away.
+// connection of a window): what the driver keeps is kept, and so is the table of the points
+// computed so far, and nothing is torn down that could block on a display that has gone away.
 void finish_chart_at_exit() {
     set_console_input_waiter(nullptr);
-    std::string why;
-    if (!chart->finish_at_exit(why)) report_lost_chart(why);
-    chart.reset();
+    end_chart(true);
 }
 
 // Waiting for keyboard input while a chart that takes Enter is shown: the chart is kept alive
@@ -88,7 +101,8 @@ InputWait wait_with_chart(bool input_open) {
             case ChartEvent::input_ready: return InputWait::readable;
             case ChartEvent::enter: return InputWait::line_end;
             case ChartEvent::signal:
-            case ChartEvent::timeout: break;
+            case ChartEvent::timeout:
+            case ChartEvent::save_table: break;
         }
     }
 }
@@ -97,11 +111,14 @@ InputWait wait_with_chart(bool input_open) {
 void InitGraph(int& /*driver*/, int& mode, std::string_view /*driver_directory*/) {
     start_console();  // the exit path and the signals, also for a program that draws before it talks
     if (chart) return;
-    chart = open_chart_driver();
+    const ChartRequest request{program_name(), canvas, table};
+    chart = open_chart_driver(request);
     if (!chart) {
         result_code = -2;
         return;
     }
+    table.name_columns({});
+    table_keeper = open_table_keeper(request);
     if (chart->takes_enter()) set_console_input_waiter(wait_with_chart);
     set_exit_step(ExitStep::finish_chart, finish_chart_at_exit);
     state = DrawingState{};  // the canvas starts black, as a newly opened screen
@@ -162,9 +179,15 @@ void CloseGraph() {
     if (!chart) return;
     set_exit_step(ExitStep::finish_chart, nullptr);
     set_console_input_waiter(nullptr);
-    std::string why;
-    if (!chart->close(why)) report_lost_chart(why);
-    chart.reset();
+    end_chart(false);
+}
+
+void table_columns(std::string_view first, std::string_view second, std::string_view third) {
+    table.name_columns({first, second, third});
+}
+
+void table_row(Real first, Real second, Real third) {
+    if (chart) table.add_row({first.value, second.value, third.value});
 }
 
 bool open_chart_screen(std::string_view driver_directory) {

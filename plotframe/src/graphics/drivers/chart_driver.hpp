@@ -19,6 +19,7 @@
 #include <string>
 
 #include "graphics/canvas.hpp"
+#include "graphics/chart_table.hpp"
 #include "platform/wait.hpp"
 
 enum class ChartEvent {
@@ -26,6 +27,8 @@ enum class ChartEvent {
     enter,        // Enter in the chart (or a window's close button): ends the wait for Enter
     signal,       // a signal arrived: the caller looks at its flags
     timeout,      // the time ran out
+    save_table,   // Ctrl+T in a window: the window's driver saves the table and waits on; never
+                  // returned by a driver
 };
 
 class ChartDriver {
@@ -49,9 +52,12 @@ public:
     virtual bool finish_at_exit(std::string& why) = 0;
 };
 
+inline const ChartTable no_table;  // the table of a request that names none
+
 struct ChartRequest {
-    std::string title;     // the program's name: window title, snapshot names
-    const Canvas& canvas;  // read-only, lives as long as the program
+    std::string title;                     // the program's name: window title, snapshot names
+    const Canvas& canvas;                  // read-only, lives as long as the program
+    const ChartTable& table = no_table;    // the numbers behind the chart, as the program adds them
 };
 
 // What an opener made of the request: the driver, or none and, where a setting is at fault, why.

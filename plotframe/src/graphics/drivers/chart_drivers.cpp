@@ -3,6 +3,7 @@
 #include "graphics/drivers/chart_drivers.hpp"
 
 #include "graphics/drivers/desktop_window_opener.hpp"
+#include "graphics/drivers/file/table_file.hpp"
 #include "graphics/drivers/png/png_file.hpp"
 #include "graphics/drivers/terminal/terminal_chart_driver.hpp"
 
@@ -22,3 +23,5 @@ constexpr ChartDriverChoice table[] = {
 }  // namespace
 
 std::span<const ChartDriverChoice> chart_drivers() { return table; }
+
+std::unique_ptr<ChartDriver> open_table_keeper(const ChartRequest& request) { return open_table_file(request); }

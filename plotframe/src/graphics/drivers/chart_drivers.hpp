@@ -7,7 +7,7 @@
 // Each kind of build has its table in a file of its own: chart_drivers.cpp beside this header
 // for the native builds (the PNG file, the window, the terminal's pictures; the window's opener
 // is the platform's, desktop_window_opener.hpp), web/src/graphics/drivers/chart_drivers.cpp for
-// a page. A new driver is a file with its opener
+// a page, each with its keeper of the table beside the chart. A new driver is a file with its opener
 // and one line in a table.
 #pragma once
 
@@ -24,3 +24,8 @@ struct ChartDriverChoice {
 };
 
 std::span<const ChartDriverChoice> chart_drivers();
+
+// What keeps the table behind the chart beside the chart's own driver, where a setting asks for
+// it (the native builds: the file PLOTFRAME_TABLE names, table_file.hpp); nullptr otherwise and
+// in a page, which shows its table itself.
+std::unique_ptr<ChartDriver> open_table_keeper(const ChartRequest& request);

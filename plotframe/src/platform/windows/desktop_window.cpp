@@ -69,6 +69,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         case WM_KEYDOWN:
             if (w == VK_RETURN) state->event = WindowEvent::enter;
             else if (w == 'S' && GetKeyState(VK_CONTROL) < 0) state->event = WindowEvent::save;
+            else if (w == 'T' && GetKeyState(VK_CONTROL) < 0) state->event = WindowEvent::save_table;
             return 0;
         case WM_CLOSE: state->event = WindowEvent::close; return 0;  // the owner closes it
         default: return DefWindowProcW(window, message, w, l);

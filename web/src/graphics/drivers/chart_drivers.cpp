@@ -12,3 +12,5 @@ constexpr ChartDriverChoice table[] = {
 }  // namespace
 
 std::span<const ChartDriverChoice> chart_drivers() { return table; }
+
+std::unique_ptr<ChartDriver> open_table_keeper(const ChartRequest&) { return nullptr; }  // the page shows the table itself

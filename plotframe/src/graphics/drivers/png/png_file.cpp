@@ -1,14 +1,11 @@
-// png_file.cpp — encoding the chart and handing the bytes to the safe file writer.
+// png_file.cpp — the PNG's form and the setting that chooses it.
 #include "graphics/drivers/png/png_file.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "base/escaped_text.hpp"
 #include "console/console.hpp"
-#include "platform/file_publishing.hpp"
+#include "graphics/drivers/file/file_driver.hpp"
 
 PngForm png_form_from_environment() {
     const char* value = std::getenv("PLOTFRAME_PNG_VIEW");
@@ -18,17 +15,6 @@ PngForm png_form_from_environment() {
                        "(the 640 × 200 canvas), not \"" + escaped_text(value) + "\"");
 }
 
-// Memory can run out while the image is encoded or while the file is put in place; either way
-// nothing is left behind (the draft removes itself) and the chart is reported lost.
 bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std::string& why) {
-    try {
-        return write_file(path, encode_png(canvas, form), why);
-    } catch (const std::bad_alloc&) {
-        why = "cannot write " + escaped_text(path) + ": " + std::strerror(ENOMEM);
-        return false;
-    }
-}
-
-bool keep_in_current_folder(const std::string& stem, std::string_view png, std::string& name, std::string& why) {
-    return create_numbered_file(stem, ".png", png, name, why);
+    return write_file_form(path, [&canvas, form] { return encode_png(canvas, form); }, why);
 }

@@ -1,14 +1,13 @@
-// png_file.hpp — the chart kept as a PNG file: the file PLOTFRAME_PNG names (as the chart's
-// driver), and the folder the window's snapshots go to.
+// png_file.hpp — the chart kept as a PNG file: the file PLOTFRAME_PNG names, as the chart's
+// driver (a file driver, file_driver.hpp, whose form is the image).
 //
 // Usage:  PngForm form = png_form_from_environment();        // as the chart opens
 //         std::string why;  if (!write_png(canvas, form, "chart.png", why)) report(why);
-//         save_snapshot(canvas, "freqchar", keep_in_current_folder);   // Ctrl+S (snapshot.hpp)
 // The image is the canvas or the view (png_encoder.hpp). The file is put in place safely
 // (file_publishing.hpp): a regular file is replaced in one step and keeps its permission bits, a
 // symbolic link keeps pointing at the new chart, a device or FIFO is written into.
-// Errors: write_png and keep_in_current_folder return false with "cannot write <path>: <reason>"
-// in `why`; png_form_from_environment ends the program (status 2) on a value it does not know.
+// Errors: write_png returns false with "cannot write <path>: <reason>" in `why`;
+// png_form_from_environment ends the program (status 2) on a value it does not know.
 #pragma once
 
 #include <memory>
@@ -24,10 +23,6 @@
 PngForm png_form_from_environment();
 
 bool write_png(const Canvas& canvas, PngForm form, const std::string& path, std::string& why);
-
-// A snapshot's keeper (snapshot.hpp) for the window: "<stem>.png" in the current folder, or
-// "<stem>-2.png", -3, … when that name exists, never replacing a file; `name` tells which.
-bool keep_in_current_folder(const std::string& stem, std::string_view png, std::string& name, std::string& why);
 
 // The PNG file as the chart's driver, when PLOTFRAME_PNG names a file (otherwise no driver,
 // and the reason that it needs PLOTFRAME_PNG): the image, in the form PLOTFRAME_PNG_VIEW asks

@@ -1,5 +1,5 @@
 // desktop_chart_window.cpp — the chart driver on the desktop window: the picture it paints, and
-// what Enter, the close button and Ctrl+S do.
+// what Enter, the close button, Ctrl+S and Ctrl+T do.
 #include "graphics/drivers/window/desktop_chart_window.hpp"
 
 #include "graphics/chart_view.hpp"
@@ -16,7 +16,7 @@ void paint(const void* canvas, int width, int height, std::vector<std::uint32_t>
 class DesktopChartWindow final : public OwnedWindowDriver<DesktopWindow> {
 public:
     DesktopChartWindow(std::unique_ptr<DesktopWindow> window, const ChartRequest& request)
-        : OwnedWindowDriver(std::move(window)), title_(request.title), canvas_(request.canvas) {}
+        : OwnedWindowDriver(std::move(window), request), title_(request.title), canvas_(request.canvas) {}
 
     void show() override { window_->redraw(); }
 
@@ -26,6 +26,7 @@ public:
                 case WindowEvent::enter:
                 case WindowEvent::close: return ChartEvent::enter;
                 case WindowEvent::save: save_snapshot_as_seen(canvas_, title_); break;  // the wait goes on
+                case WindowEvent::save_table: save_table(); break;
                 case WindowEvent::source_ready: return ChartEvent::input_ready;
                 case WindowEvent::woken: return ChartEvent::signal;
                 case WindowEvent::timeout: return ChartEvent::timeout;

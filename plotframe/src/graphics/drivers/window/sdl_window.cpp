@@ -311,6 +311,8 @@ ChartEvent Window::wait(WaitSource watch, int timeout_ms) {
                 if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) return ChartEvent::enter;
                 if (key.sym == SDLK_s && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+S: the chart as seen
                     save_snapshot_as_seen(canvas_, title_);
+                if (key.sym == SDLK_t && (key.mod & KMOD_CTRL) && !event.key.repeat)  // Ctrl+T: the table behind it
+                    return ChartEvent::save_table;
             }
         }
         if (redraw) {

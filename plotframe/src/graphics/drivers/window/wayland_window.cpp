@@ -113,7 +113,7 @@ void listen(auto* object, const Listener& listener, void* data) {
 }
 
 // The kernel's input event codes, as the compositor passes them on (linux/input-event-codes.h).
-constexpr std::uint32_t key_enter = 28, key_keypad_enter = 96, key_s = 31, left_button = 0x110;
+constexpr std::uint32_t key_enter = 28, key_keypad_enter = 96, key_s = 31, key_letter_t = 20, left_button = 0x110;
 // The Control modifier's bit in the compositor's modifier masks: xkb's real modifiers come in
 // a fixed order (Shift, Lock, Control, Mod1 … Mod5), whatever the keymap.
 constexpr std::uint32_t control_mask = 1u << 2;
@@ -240,7 +240,7 @@ struct WaylandWindow::Client {
     wl_cursor_image* cursor_image = nullptr;
     double pointer_x = 0, pointer_y = 0;
 
-    bool enter_pressed = false, close_requested = false, snapshot_asked = false, redraw = false;
+    bool enter_pressed = false, close_requested = false, snapshot_asked = false, table_asked = false, redraw = false;
 
     Client(const std::string& window_title, const Canvas& shown) : title(window_title), canvas(shown) {}
     Client(const Client&) = delete;
@@ -484,6 +484,7 @@ constexpr wl_keyboard_listener WaylandWindow::Client::keyboard_listener = {
             if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
             if (key == key_enter || key == key_keypad_enter) c.enter_pressed = true;
             if (key == key_s && (c.modifiers & control_mask)) c.snapshot_asked = true;
+            if (key == key_letter_t && (c.modifiers & control_mask)) c.table_asked = true;
         },
     .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
                     std::uint32_t locked, std::uint32_t) { of(data).modifiers = depressed | latched | locked; },
@@ -627,6 +628,10 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
         if (c.snapshot_asked) {
             c.snapshot_asked = false;
             save_snapshot_as_seen(c.canvas, c.title);
+        }
+        if (c.table_asked) {
+            c.table_asked = false;
+            return ChartEvent::save_table;
         }
         if (c.redraw) {
             present();

@@ -11,17 +11,23 @@ public:
     using OwnedWindowDriver<ShownWindow>::OwnedWindowDriver;
 
     void show() override { this->window_->present(); }
-    ChartEvent wait(WaitSource watch, int timeout_ms) override { return this->window_->wait(watch, timeout_ms); }
+    ChartEvent wait(WaitSource watch, int timeout_ms) override {
+        for (;;) {
+            const ChartEvent event = this->window_->wait(watch, timeout_ms);
+            if (event != ChartEvent::save_table) return event;
+            this->save_table();
+        }
+    }
 };
 
 template <typename ShownWindow>
-std::unique_ptr<ChartDriver> driver_of(std::unique_ptr<ShownWindow> window) {
-    return std::make_unique<WindowChartDriver<ShownWindow>>(std::move(window));
+std::unique_ptr<ChartDriver> driver_of(std::unique_ptr<ShownWindow> window, const ChartRequest& request) {
+    return std::make_unique<WindowChartDriver<ShownWindow>>(std::move(window), request);
 }
 }  // namespace
 
 std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request) {
-    if (auto window = Window::open(request.title, request.canvas)) return driver_of(std::move(window));
-    if (auto window = WaylandWindow::open(request.title, request.canvas)) return driver_of(std::move(window));
+    if (auto window = Window::open(request.title, request.canvas)) return driver_of(std::move(window), request);
+    if (auto window = WaylandWindow::open(request.title, request.canvas)) return driver_of(std::move(window), request);
     return nullptr;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/chart_view.hpp"
-#include "graphics/drivers/png/png_file.hpp"
+#include "graphics/drivers/file/file_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
 #include "platform/console_io.hpp"
 
@@ -47,4 +47,8 @@ void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width,
 
 void save_snapshot_as_seen(const Canvas& canvas, const std::string& title) {
     write_standard_error(save_snapshot(canvas, title, keep_in_current_folder).message + "\n");
+}
+
+void save_table_beside_snapshots(const ChartTable& table, const std::string& title) {
+    write_standard_error(save_table_snapshot(table, title, keep_in_current_folder).message + "\n");
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +34,10 @@ EM_JS(void, page_offer_file, (const char* name, const char* bytes, int size), {
 
 // A snapshot's keeper (snapshot.hpp): the file offered for download under the name it should
 // have; the browser itself picks another where its folder holds that name.
-bool offer_download(const std::string& stem, std::string_view png, std::string& name, std::string& /*why*/) {
-    name = stem + ".png";
-    page_offer_file(name.c_str(), png.data(), int(png.size()));
+bool offer_download(const std::string& stem, std::string_view extension, std::string_view bytes, std::string& name,
+                    std::string& /*why*/) {
+    name = stem + std::string(extension);
+    page_offer_file(name.c_str(), bytes.data(), int(bytes.size()));
     return true;
 }
 
@@ -47,6 +49,7 @@ CanvasDriver* open_chart = nullptr;  // the chart the page's Save button saves
 struct ClosedChart {
     std::string title;
     Canvas canvas;
+    ChartTable table;
 };
 ClosedChart* closed_chart = nullptr;
 
@@ -55,9 +58,15 @@ void save_chart(const Canvas& canvas, const std::string& title) {
     if (!saved.saved) write_standard_error(saved.message + "\r\n");
 }
 
+void save_table(const ChartTable& table, const std::string& title) {
+    const SavedSnapshot saved = save_table_snapshot(table, title, offer_download);
+    if (!saved.saved) write_standard_error(saved.message + "\r\n");
+}
+
 class CanvasDriver final : public ChartDriver {
 public:
-    explicit CanvasDriver(const ChartRequest& request) : title_(request.title), canvas_(request.canvas) {
+    explicit CanvasDriver(const ChartRequest& request)
+        : title_(request.title), canvas_(request.canvas), table_(request.table) {
         open_chart = this;
     }
     ~CanvasDriver() override { end(); }
@@ -67,6 +76,7 @@ public:
     void show() override { page_show_chart(); }
 
     const Canvas& canvas() const { return canvas_; }
+    const ChartTable& table() const { return table_; }
 
     ChartEvent wait(WaitSource watch, int timeout_ms) override {
         const double deadline = timeout_ms < 0 ? 0 : emscripten_get_now() + timeout_ms;  // the clock only where it counts: keys typed ahead come here one each
@@ -99,8 +109,9 @@ public:
         return true;
     }
 
-    // What the window's Ctrl+S saves, handed to the page as a download.
+    // What the window's Ctrl+S and Ctrl+T save, handed to the page as downloads.
     void save() const { save_chart(canvas_, title_); }
+    void save_numbers() const { save_table(table_, title_); }
 
 private:
     void end() {
@@ -109,11 +120,17 @@ private:
         if (closed_chart == nullptr) closed_chart = new ClosedChart;
         closed_chart->title = title_;
         closed_chart->canvas = canvas_;
+        try {
+            closed_chart->table = table_;
+        } catch (const std::bad_alloc&) {
+            closed_chart->table = ChartTable{};  // the page then shows no table rather than a short one
+        }
         page_close_chart();
     }
 
     std::string title_;
     const Canvas& canvas_;
+    const ChartTable& table_;
 };
 
 }  // namespace
@@ -153,4 +170,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_chart_pixels() {
 extern "C" EMSCRIPTEN_KEEPALIVE void web_save_chart() {
     if (open_chart != nullptr) open_chart->save();
     else if (closed_chart != nullptr) save_chart(closed_chart->canvas, closed_chart->title);
+}
+
+// The page's "Save table" button: the table behind the open chart, or else the one last closed.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_save_table() {
+    if (open_chart != nullptr) open_chart->save_numbers();
+    else if (closed_chart != nullptr) save_table(closed_chart->table, closed_chart->title);
+}
+
+// The table behind the open chart, or else the one last closed, tab-separated (chart_table.hpp):
+// what "Copy table" puts on the clipboard and the page's data table shows. Null before a chart,
+// and where the text cannot be made (memory).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_chart_table() {
+    static std::string text;
+    const ChartTable* table = open_chart != nullptr ? &open_chart->table()
+                              : closed_chart != nullptr ? &closed_chart->table : nullptr;
+    if (table == nullptr) return nullptr;
+    try {
+        text = table_text(*table, TableText::tab_separated);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return text.c_str();
 }
