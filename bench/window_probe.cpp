@@ -42,6 +42,8 @@
 #include <string>
 #include <thread>
 
+#include "base/palette.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -112,8 +114,13 @@ private:
     XShmSegmentInfo segment_{};
 };
 
-// Whether the window shows the chart: mostly the light cyan background, with some light
-// magenta and some red in it. seen is when the server's picture of it arrived.
+// A colour of the programs' palette as the X server's 0xRRGGBB.
+constexpr unsigned long rgb_of(int colour) {
+    return (unsigned long)palette[colour].r << 16 | (unsigned long)palette[colour].g << 8 | palette[colour].b;
+}
+
+// Whether the window shows the chart: mostly the light cyan background (11), with some light
+// magenta (13) and some red (4) in it. seen is when the server's picture of it arrived.
 bool shows_the_chart(Picture& picture, Window window, Clock::time_point& seen) {
     const XImage* image = picture.take(window);
     seen = Clock::now();
@@ -128,9 +135,9 @@ bool shows_the_chart(Picture& picture, Window window, Clock::time_point& seen) {
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel =
                 (direct ? row[x] : XGetPixel(const_cast<XImage*>(image), x, y)) & 0xFFFFFF;
-            cyan += pixel == 0x55FFFF;
-            magenta += pixel == 0xFF55FF;
-            red += pixel == 0xAA0000;
+            cyan += pixel == rgb_of(11);
+            magenta += pixel == rgb_of(13);
+            red += pixel == rgb_of(4);
         }
     }
     return cyan * 4 > long(image->width) * image->height && magenta > 0 && red > 0;

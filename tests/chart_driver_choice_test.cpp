@@ -86,8 +86,9 @@ TEST(ChartDriverChoice, picture_drivers_by_name_write_their_picture_to_a_pipe) {
 }
 
 // The driver table names the drivers once; the program's own message names them from it. The
-// help, the README's page on the terminal and the manual pages repeat the names for the reader:
-// each must name them all (the page's example message word for word), and no other.
+// help, the README's page on the terminal, the manual pages and graph.hpp's comment repeat the
+// names for the reader: each must name them all (the page's example message word for word), and
+// no other.
 TEST(ChartDriverChoice, the_help_the_readme_and_the_manual_pages_name_the_drivers_of_the_table) {
     const RunResult refused = run_program("ampphase", "", {{"PLOTFRAME_DRIVER", "none"}});
     const std::string listing = "it may be one of ";
@@ -149,6 +150,17 @@ TEST(ChartDriverChoice, the_help_the_readme_and_the_manual_pages_name_the_driver
         star = driver_entry.find('*', end + 1);
     }
     EXPECT_EQ(bold_words, table) << "the manual pages' PLOTFRAME_DRIVER entry";
+
+    // The library's header, for the programmer: "PLOTFRAME_DRIVER=window|kitty|...".
+    const std::string header = file_text(fs::path(SOURCE_DIR) / "plotframe/include/plotframe/graph.hpp");
+    const std::size_t header_from = header.find("PLOTFRAME_DRIVER=");
+    ASSERT_NE(header_from, std::string::npos);
+    const std::size_t names_from = header_from + std::string("PLOTFRAME_DRIVER=").size();
+    std::istringstream header_names(
+        header.substr(names_from, header.find_first_not_of("abcdefghijklmnopqrstuvwxyz|", names_from) - names_from));
+    std::set<std::string> header_choices;
+    for (std::string name; std::getline(header_names, name, '|');) header_choices.insert(name);
+    EXPECT_EQ(header_choices, table) << "graph.hpp's PLOTFRAME_DRIVER=...";
 }
 
 }  // namespace

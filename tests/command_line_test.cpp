@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "program_list.hpp"
 #include "program_run.hpp"
 
 namespace {
@@ -37,11 +39,15 @@ Answer run_with(const std::string& program, const std::vector<std::string>& argu
     return answer;
 }
 
-struct Program {
-    std::string name;
-    std::string subject;  // words its description must hold
+// Each program of the list; the words its description must hold, for the programs known here
+// (any other must describe itself in a line after its usage line).
+const std::map<std::string, std::string> subjects = {
+    {"transient", "step response"},
+    {"freqchar", "amplitude-phase characteristic"},
+    {"ampphase", "amplitude and the phase frequency characteristics"},
+    {"mikhailov", "Mikhailov hodograph"},
 };
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+using Program = ListedProgram;
 std::string named_by_program(const testing::TestParamInfo<Program>& test) { return test.param.name; }
 
 class CommandLine : public testing::TestWithParam<Program> {};
@@ -53,7 +59,12 @@ TEST_P(CommandLine, help_gives_usage_description_and_options_on_standard_output)
     EXPECT_EQ(a.err, "");
     EXPECT_FALSE(a.png_written);
     EXPECT_TRUE(a.out.starts_with("Usage: " + p.name + " [--help | --version]\n")) << a.out;
-    EXPECT_NE(a.out.find(p.subject), std::string::npos) << a.out;
+    const auto subject = subjects.find(p.name);
+    if (subject != subjects.end()) {
+        EXPECT_NE(a.out.find(subject->second), std::string::npos) << a.out;
+    }
+    const std::size_t description = a.out.find('\n') + 1;
+    EXPECT_GT(a.out.find('\n', description), description) << "no description after the usage line:\n" << a.out;
     EXPECT_NE(a.out.find("\n  --help "), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("\n  --version "), std::string::npos) << a.out;
     for (const char* variable : {"PLOTFRAME_PNG=", "PLOTFRAME_PNG_VIEW=4:3", "PLOTFRAME_DRIVER=", "PLOTFRAME_TABLE="})
@@ -133,10 +144,5 @@ TEST_P(CommandLine, a_name_with_control_characters_is_shown_escaped) {
     for (const Answer& a : {help, refused}) EXPECT_EQ((a.out + a.err).find('\x1b'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
-                         testing::Values(Program{"transient", "step response"},
-                                         Program{"freqchar", "amplitude-phase characteristic"},
-                                         Program{"ampphase", "amplitude and the phase frequency characteristics"},
-                                         Program{"mikhailov", "Mikhailov hodograph"}),
-                         named_by_program);
+INSTANTIATE_TEST_SUITE_P(Programs, CommandLine, testing::ValuesIn(listed_programs(PROGRAM_LIST)), named_by_program);
 }  // namespace

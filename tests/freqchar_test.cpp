@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -616,5 +618,39 @@ TEST(FreqcharSweepFault, near_a_pole_on_the_frequency_axis_rounding_fails_and_th
     // Beyond the pole, at w = 2, R = -1/3 would set (90, 193) and (312, 60).
     EXPECT_EQ(chart.image.at(90, 193), light_cyan);
     EXPECT_EQ(chart.image.at(312, 60), light_cyan);
+}
+}  // namespace
+
+namespace {
+// The worked example of docs/saving-charts.md, the open system (0.3·s² + 0.7·s + 1) /
+// (0.5·s³ + 1.5·s² + 2·s + 1): its pictures in docs/ are what the program draws today, canvas
+// and view byte for byte (and the text chart's picture what scripts/pictures makes of the text
+// chart now), and the points the page names lie on the curves (W(j0) = 1, W(j1) =
+// 0.28 − 0.56j, placed as the chart places R and X).
+TEST(FreqcharWorkedExample, the_pictures_in_docs_are_a_fresh_run_and_show_the_points_the_text_names) {
+    const std::string input = "2\n0.5 1.5 2 1 0.3 0.7 1\n\n";
+    const std::filesystem::path docs = std::filesystem::path(SOURCE_DIR) / "docs";
+    const std::string canvas = temporary_path("example.png"), view = temporary_path("example-view.png");
+    ASSERT_EQ(run_program("freqchar", input, {{"PLOTFRAME_PNG", canvas}}).status, 0);
+    ASSERT_EQ(run_program("freqchar", input, {{"PLOTFRAME_PNG", view}, {"PLOTFRAME_PNG_VIEW", "4:3"}}).status, 0);
+    EXPECT_TRUE(file_text(canvas) == file_text(docs / "freqchar-example.png"))
+        << "docs/freqchar-example.png is not freqchar's chart of the worked example: scripts/pictures writes it again";
+    EXPECT_TRUE(file_text(view) == file_text(docs / "freqchar-example-view.png"))
+        << "docs/freqchar-example-view.png is not the chart's view: scripts/pictures writes it again";
+    // scripts/pictures, which writes them and the text chart's picture, writes what docs/ holds.
+    const std::filesystem::path written = temporary_path("pictures");
+    std::string said;
+    ASSERT_TRUE(command_output("'" + (std::filesystem::path(SOURCE_DIR) / "scripts/pictures").string() + "' '" +
+                                   std::filesystem::path(PROGRAMS_DIR).parent_path().string() + "' '" +
+                                   written.string() + "'",
+                               said))
+        << said;
+    for (const char* picture : {"freqchar-example.png", "freqchar-example-view.png", "freqchar-terminal.png"})
+        EXPECT_TRUE(file_text(written / picture) == file_text(docs / picture))
+            << "docs/" << picture << " is not what scripts/pictures writes now: run it";
+    const PngImage image = read_png(canvas);
+    ASSERT_TRUE(image.ok) << image.why;
+    for (const Pixel& p : {Pixel{40, 60}, Pixel{65, 132}, Pixel{545, 60}, Pixel{419, 88}})
+        EXPECT_EQ(image.at(p.first, p.second), red) << p.first << ", " << p.second;
 }
 }  // namespace

@@ -31,6 +31,7 @@
 #include "files.hpp"
 #include "kernel_protections.hpp"
 #include "png_image.hpp"
+#include "program_list.hpp"
 #include "program_run.hpp"
 #include "tmux_session.hpp"
 
@@ -38,27 +39,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramCase {
-    const char* program;
-    const char* input;  // the whole input: dialogue, then Enter for the chart
-};
-
-void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.program; }
-
-const ProgramCase program_cases[] = {
-    {"transient", "\n"},
-    {"freqchar", "1\n0 0 1 1 0 0 1\n\n"},
-    {"ampphase", "\n"},
-    {"mikhailov", "1 2 3 1\n\n"},
-};
-
-class ChartForms : public testing::TestWithParam<ProgramCase> {};
+// Each program of the list on its sample run.
+class ChartForms : public testing::TestWithParam<ListedProgram> {};
 
 // The view is what the window shows at 1280 × 960: view pixel (i, j) is the canvas pixel under
 // its centre, ((i + 0.5) · 640 / 1280, (j + 0.5) · 200 / 960); each canvas row is 4 or 5 view
 // rows high. Both forms are the same bytes run after run.
 TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat_byte_for_byte) {
-    const std::string program = GetParam().program, input = GetParam().input;
+    const std::string program = GetParam().name, input = GetParam().sample_input();
     std::string canvas_bytes, view_bytes;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run + 1));
@@ -126,7 +114,7 @@ TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
                           {"4:3 ", "4:3 "}, {" 4:3", " 4:3"}, {"canvas", "canvas"},
                           {"\u202E3:4", "$'\\342\\200\\2563:4'"}}) {
         SCOPED_TRACE(v.shown);
-        RunResult run = run_program(GetParam().program, GetParam().input,
+        RunResult run = run_program(GetParam().name, GetParam().sample_input(),
                                     {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", v.value}});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
@@ -136,13 +124,13 @@ TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
         EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
     }
     // Empty is the canvas, like an unset variable.
-    RunResult run = run_program(GetParam().program, GetParam().input, {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", ""}});
+    RunResult run = run_program(GetParam().name, GetParam().sample_input(), {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", ""}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_png(png).width, 640);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, ChartForms, testing::ValuesIn(program_cases),
-                         [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.program); });
+INSTANTIATE_TEST_SUITE_P(EveryProgram, ChartForms, testing::ValuesIn(listed_programs(PROGRAM_LIST)),
+                         [](const testing::TestParamInfo<ListedProgram>& param) { return param.param.name; });
 
 // A FIFO is written into: its reader gets the very chart a regular file gets. (The chart is
 // smaller than a pipe holds, so the test reads it after the run.)

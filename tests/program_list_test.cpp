@@ -1,13 +1,15 @@
 // The list of programs (PLOTFRAME_PROGRAMS in the top-level CMakeLists.txt, written by the build
 // to programs.tsv) against what each program of it needs beside its own folder: its row in the
-// README's table; its manual page, which names the others; its place in the benchmark (an
-// input, a floor that writes the program's own chart, the peers' scripts and points). A program added to the list without them,
+// README's table; its manual page, which names the others; its place in the benchmark (its
+// sample run written for the scripts, a floor that writes the program's own chart, the peers'
+// scripts and points where it has peers). A program added to the list without them,
 // or one of them lost, fails here. The package (scripts/test-package) and the web page
 // (tests/web/page_test.mjs) check their own against the same list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,14 +31,18 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-TEST(ProgramList, names_the_four_programs_each_with_its_purpose) {
-    const std::vector<ListedProgram> programs = listed_programs(PROGRAM_LIST);
-    std::vector<std::string> names;
-    for (const ListedProgram& program : programs) {
-        names.push_back(program.name);
+// The list is the tree's: every folder at the top with a main.cpp is a listed program, and every
+// listed program is such a folder; each has its purpose and a sample run.
+TEST(ProgramList, names_every_program_folder_of_the_tree_each_with_its_purpose) {
+    std::set<std::string> folders, listed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(source))
+        if (fs::is_regular_file(entry.path() / "main.cpp")) folders.insert(entry.path().filename().string());
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) {
+        listed.insert(program.name);
         EXPECT_FALSE(program.purpose.empty()) << program.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"transient", "freqchar", "ampphase", "mikhailov"}));
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(listed, folders) << "PLOTFRAME_PROGRAMS in CMakeLists.txt against the folders with a main.cpp";
 }
 
 class EachListedProgram : public testing::TestWithParam<ListedProgram> {};
@@ -71,21 +77,21 @@ TEST_P(EachListedProgram, has_a_manual_page_that_names_the_other_programs) {
     }
 }
 
-// bench/run times each program on its input beside its floor, which must write the program's
-// chart byte for byte; the floors are built where the benchmark can be (not in sanitizer builds).
-TEST_P(EachListedProgram, has_a_benchmark_input_and_a_floor_that_writes_its_chart) {
-    const std::string& name = GetParam().name;
-    const fs::path input = source / "bench/inputs" / (name + ".in");
-    ASSERT_TRUE(fs::is_regular_file(input)) << input;
+// bench/run times each program on its sample run beside its floor, which must write the
+// program's chart byte for byte; the floors are built where the benchmark can be (not in
+// sanitizer builds).
+TEST_P(EachListedProgram, has_a_floor_that_writes_its_chart_of_the_sample_run) {
 #ifndef FLOORS_DIR
     GTEST_SKIP() << "this build has no floors";
 #else
+    const std::string& name = GetParam().name;
+    const std::string input = GetParam().sample_input();
     const std::string chart = temporary_path(name + "-chart.png"), floor_chart = temporary_path(name + "-floor.png");
-    const RunResult program = run_program(name, file_text(input), {{"PLOTFRAME_PNG", chart}});
+    const RunResult program = run_program(name, input, {{"PLOTFRAME_PNG", chart}});
     ASSERT_EQ(program.status, 0) << program.err;
     // The floors are in bench/ of the build folder, beside bin/ and its programs.
     const std::string floor = fs::relative(fs::path(FLOORS_DIR) / ("floor-" + name), PROGRAMS_DIR).string();
-    const RunResult floor_run = run_program(floor, file_text(input), {{"PLOTFRAME_PNG", floor_chart}});
+    const RunResult floor_run = run_program(floor, input, {{"PLOTFRAME_PNG", floor_chart}});
     ASSERT_EQ(floor_run.status, 0) << floor_run.err;
     const std::string expected = file_text(chart);
     EXPECT_EQ(expected.substr(1, 3), "PNG");
@@ -93,15 +99,26 @@ TEST_P(EachListedProgram, has_a_benchmark_input_and_a_floor_that_writes_its_char
 #endif
 }
 
+// The build writes each program's sample run as it is piped, for the benchmark's scripts.
+TEST_P(EachListedProgram, has_its_sample_run_written_for_the_scripts) {
+    const fs::path input = fs::path(PROGRAM_LIST).parent_path() / "sample-input" / (GetParam().name + ".in");
+    EXPECT_TRUE(file_text(input) == GetParam().sample_input()) << input;
+}
+
 // bench/peers/run draws the same chart with Octave, Python and gnuplot, gnuplot from the points
-// data.awk computes from the program's input.
-TEST_P(EachListedProgram, has_the_peers_scripts_and_their_points) {
+// data.awk computes from the program's sample run: a program with peers has all three (a new
+// program need not have any; bench/peers/run takes those that have).
+TEST_P(EachListedProgram, has_all_the_peers_scripts_and_their_points_or_none) {
     const std::string& name = GetParam().name;
-    for (const char* kind : {".m", ".py", ".gp"})
-        EXPECT_TRUE(fs::is_regular_file(source / "bench/peers" / (name + kind))) << name << kind;
+    int scripts = 0;
+    for (const char* kind : {".m", ".py", ".gp"}) scripts += fs::is_regular_file(source / "bench/peers" / (name + kind));
+    if (scripts == 0) GTEST_SKIP() << name << " has no peers";
+    EXPECT_EQ(scripts, 3) << name << ": .m, .py and .gp";
+    const std::string input = temporary_path(name + ".in");
+    put(input, GetParam().sample_input(), 0644);
     std::string points;
     ASSERT_TRUE(command_output("awk -v chart=" + name + " -f '" + (source / "bench/peers/data.awk").string() + "' <'" +
-                                   (source / "bench/inputs" / (name + ".in")).string() + "'",
+                                   input + "'",
                                points));
     const std::vector<std::string> lines = lines_of(points);
     EXPECT_GE(lines.size(), 100u) << "points for " << name;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "png_image.hpp"
+#include "program_list.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 #include "x_display.hpp"
@@ -31,9 +33,7 @@ struct Dot {
 };
 
 struct FullOutputCase {
-    const char* name;
-    const char* program;
-    const char* input;
+    std::string name, program, input;
     bool chart;                // PLOTFRAME_PNG is set: the chart goes to a file, no display needed
     Dot dot;                   // of the chart, when there is one
     int status;                // 1, or the status that stands already
@@ -45,11 +45,12 @@ struct FullOutputCase {
 // once, at the end, and turns a status of 0 into 1; a run-time error keeps its number. A
 // program that writes nothing has nothing to report.
 TEST(FullStandardOutput, is_reported_once_and_fails_the_run) {
-    const FullOutputCase cases[] = {
-        {"transient without a display", "transient", "", false, {}, 1, no_space.c_str()},
-        {"freqchar without a display", "freqchar", "1\n0 0 1 1 0 0 1\n", false, {}, 1, no_space.c_str()},
-        {"ampphase without a display", "ampphase", "", false, {}, 1, no_space.c_str()},
-        {"mikhailov without a display", "mikhailov", "1 2 3 1\n", false, {}, 1, no_space.c_str()},
+    std::vector<FullOutputCase> cases;
+    // Every program of the list on its sample run: without a display it says so, and that fails.
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST))
+        cases.push_back({program.name + " without a display", program.name, program.sample_input(), false, {}, 1,
+                         no_space.c_str()});
+    const FullOutputCase others[] = {
         // The step of X0 = 1 is the green line at y = 80, t = 2.4 s at x = 40 + 25 · 2.4.
         {"transient's report, the chart in a file", "transient", "", true, {100, 80, green}, 1, no_space.c_str()},
         // W = 1/(s + 1): R(0) = 1 at (40, 60).
@@ -65,6 +66,7 @@ TEST(FullStandardOutput, is_reported_once_and_fails_the_run) {
          "The chart was not saved: the chart could not be shown: No space left on device\n"
          "cannot write standard output: No space left on device\n", "text"},
     };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
     for (const FullOutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string png = temporary_path("chart.png");

@@ -1,4 +1,4 @@
-// The four programs in real terminal emulators on a private X server, without a desktop
+// The programs in real terminal emulators on a private X server, without a desktop
 // session for the program itself (DISPLAY unset in its shell): xterm as a VT340 shows the chart
 // as a sixel image, kitty through its graphics protocol. The dialogue is typed into the
 // terminal's window; the window is read back and the chart found in it must show the headless
@@ -168,7 +168,7 @@ const TerminalKind kitty = {
 
 struct PictureCase {
     const TerminalKind* terminal;
-    const char* program;
+    std::string program;
     std::vector<std::string> dialogue;  // lines typed before the chart opens
     bool waits_for_a_key_after_the_chart;
 };
@@ -183,8 +183,8 @@ std::vector<PictureCase> picture_cases() {
     std::vector<PictureCase> cases;
     for (const TerminalKind* terminal : {&xterm_vt340, &kitty})
         for (const ChartDialogue& d : chart_dialogues) cases.push_back(picture_case(terminal, d));
-    cases.push_back(picture_case(&xterm_7x14, chart_dialogues[1]));  // freqchar
-    cases.push_back(picture_case(&xterm_7x14, chart_dialogues[3]));  // mikhailov
+    cases.push_back(picture_case(&xterm_7x14, chart_dialogue("freqchar")));
+    cases.push_back(picture_case(&xterm_7x14, chart_dialogue("mikhailov")));
     return cases;
 }
 
@@ -344,7 +344,8 @@ TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_chang
 }
 
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
-                         testing::Values(picture_case(&xterm_vt340, chart_dialogues[3]), picture_case(&kitty, chart_dialogues[3])),
+                         testing::Values(picture_case(&xterm_vt340, chart_dialogue("mikhailov")),
+                                         picture_case(&kitty, chart_dialogue("mikhailov"))),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });

@@ -60,7 +60,7 @@ std::set<int> colours_under(const PngImage& canvas, const std::vector<int>& colu
 }
 
 struct TextChartCase {
-    const char* program;
+    std::string program;
     std::vector<std::string> dialogue;
     bool waits_for_a_key_after_the_chart;
     int columns, rows;

@@ -1,4 +1,4 @@
-// The four programs with their real window, each on its own X server (Xvfb): the window shows
+// The programs with their real window, each on its own X server (Xvfb): the window shows
 // the same chart as the program's PNG, pixel for pixel through nearest-neighbour scaling, at
 // 4:3 and letterboxed when resized; Enter and the close request end the wait for Enter with
 // status 0; Ctrl+S saves the chart as seen (the 1280 × 960 view) in the current folder, Ctrl+T
@@ -720,7 +720,7 @@ TEST_P(WaylandWindow, losing_the_compositor_ends_the_wait_like_the_close_button)
     expect_a_normal_end_with_nothing_on_standard_error();
 }
 
-const ChartDialogue wayland_cases[] = {chart_dialogues[0], chart_dialogues[3]};  // with the report; with a dialogue
+const ChartDialogue wayland_cases[] = {chart_dialogue("transient"), chart_dialogue("mikhailov")};  // with the report; with a dialogue
 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });

@@ -10,11 +10,11 @@
 // two-byte text.
 //
 // Usage:  node web/assemble.mjs OUT.html XTERM_DIR PROGRAMS.tsv PALETTE.json BIN_DIR
-// The programs, what each shows and the numbers its dialogue reads come from the build's
-// programs.tsv (a line each: the name, a tab, the purpose, a tab, the answers it reads as a CMake
-// list, see the top-level CMakeLists.txt), the terminal's 16 colours from palette.json (written
-// by palette_json from palette.hpp). The modules' factories are the same script for every
-// program when they import the same functions; the page then holds it once.
+// The programs, what each shows, the numbers its dialogue reads and what they mean, and the
+// help's item on each come from the build's programs.tsv (a line each, its fields separated by
+// tabs, see the top-level CMakeLists.txt); the terminal's 16 colours and the styles' --palette-N
+// from palette.json (written by palette_json from palette.hpp). The modules' factories are the
+// same script for every program when they import the same functions; the page then holds it once.
 // Errors: a missing input, a list without programs, a program whose numbers share a name, a
 // palette of another form, a script that terser cannot read, or inlined text that would end its
 // <script> early: a message and exit status 1.
@@ -86,13 +86,34 @@ function dialogueRead(answers) {
   return { groups, repeats };
 }
 
-// "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...": the name, what the program shows, and
-// what it reads.
+// What the numbers mean, beside their fields: "A0=of s³;A1=of s²" as { A0: 'of s³', A1: 'of s²' };
+// null where nothing is said.
+function numberMeanings(items) {
+  if (items === '') return null;
+  return Object.fromEntries(items.split(';').map((item) => [item.slice(0, item.indexOf('=')), item.slice(item.indexOf('=') + 1)]));
+}
+
+// The sliders of numbers with a few values: "choice=1 2 1" as { choice: { min: 1, max: 2, step: 1 } };
+// null where there are none.
+function fixedSliders(items) {
+  if (items === '') return null;
+  return Object.fromEntries(items.split(';').map((item) => {
+    const [min, max, step] = item.slice(item.indexOf('=') + 1).split(' ').map(Number);
+    return [item.slice(0, item.indexOf('=')), { min, max, step }];
+  }));
+}
+
+// "mikhailov<TAB>Hurwitz test ...<TAB>A0 A1 A2 A3;-;...<TAB>...": the name, what the program shows,
+// what it reads, its sample run and whether a report follows its chart (not the page's), what its
+// numbers mean, and the help on it in English and Russian.
 const programs = read(programsPath).split('\n').filter((line) => line !== '').map((line) => {
-  const [name, purpose, answers] = line.split('\t');
-  if (!name || !purpose || answers === undefined)
-    fail(`${programsPath}: "${line}" is not a name, a purpose and what it reads, separated by tabs`);
-  return { name, purpose, reads: dialogueRead(answers) };
+  const [name, purpose, answers, , , meanings, help, helpRu, sliders] = line.split('\t');
+  if (!name || !purpose || answers === undefined || meanings === undefined || !help || !helpRu || sliders === undefined)
+    fail(`${programsPath}: "${line}" is not a name, a purpose, what it reads, its sample, its report, ` +
+      'what its numbers mean, its help in English and Russian and its sliders, separated by tabs');
+  return {
+    name, purpose, reads: dialogueRead(answers), meanings: numberMeanings(meanings), sliders: fixedSliders(sliders), help, helpRu,
+  };
 });
 if (programs.length === 0) fail(`${programsPath} lists no program`);
 const names = programs.map((program) => program.name);
@@ -108,6 +129,8 @@ const rgb = palette.palette, ansiOfPc = palette.ansi_colour_index;
 if (!Array.isArray(rgb) || rgb.length !== 16 || !Array.isArray(ansiOfPc) || ansiOfPc.length !== 8)
   fail(`${palettePath} does not hold the 16 colours and the terminal's order of 8`);
 const ansiNames = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+// The palette for the page's styles: --palette-N is colour N.
+const paletteProperties = `:root { ${rgb.map((colour, number) => `--palette-${number}: ${colour};`).join(' ')} }\n`;
 const terminalColours = { foreground: rgb[7], background: rgb[0], cursor: rgb[7] };  // attribute 7: light grey on black
 for (let pc = 0; pc < 8; ++pc) {
   const name = ansiNames[ansiOfPc[pc]];
@@ -143,7 +166,8 @@ const modules = names.map((name) => {
 // the module's length, then pairs of bytes that are new (their count, then the bytes) and a run
 // of the base's bytes (where it starts, its length) until the module is complete, the numbers as
 // unsigned LEB128; runs shorter than 16 bytes are not looked for. Raw deflate then packs them as
-// it packs a whole module: the four together are half as long as each packed alone.
+// it packs a whole module: all of them together (four when this was measured) are half as long
+// as each packed alone.
 function changesFrom(base, module) {
   const runLength = 16;
   const starts = new Map();  // the first place in the base of each 16 bytes
@@ -196,13 +220,21 @@ if (!exported) fail('xterm.mjs no longer ends by exporting Terminal');
 const xtermScript = `const Terminal = (() => {'use strict';\n${xtermModule.replace(exported[0], '')}\nreturn ${exported[1]};\n})();`
   .replace(/\/\/# sourceMappingURL=\S+/g, '');
 
+// The help's item on each program: its name, then what it asks (plain text, checked by the build).
+function helpItems(language) {
+  return htmlInAscii(programs.map((program) => `<li><strong>${program.name}</strong> ${program[language]}</li>`)
+    .join('\n          '));
+}
+
 const parts = {
   '@XTERM_CSS@': styleInAscii(inlined('xterm.css', read(join(xtermDir, 'css/xterm.css')))),
-  '@PAGE_CSS@': styleInAscii(inlined('page.css', read(join(here, 'page/page.css')))),
+  '@PAGE_CSS@': styleInAscii(paletteProperties + inlined('page.css', read(join(here, 'page/page.css')))),
   '@XTERM_JS@': packed(Buffer.from(xtermScript)),
   '@PROGRAM_FACTORY@': await minified('the module factory', factoryScript),
   '@PROGRAM_BINARIES@': binaries,
-  '@PROGRAMS@': inlined('the program list', jsonInAscii(programs)),
+  '@PROGRAMS@': inlined('the program list', jsonInAscii(programs.map(({ help, helpRu, ...data }) => data))),
+  '@PROGRAMS_HELP@': helpItems('help'),
+  '@PROGRAMS_HELP_RU@': helpItems('helpRu'),
   '@TERMINAL_COLOURS@': JSON.stringify(terminalColours),
   '@PAGE_JS@': await minified('page.js', read(join(here, 'page/page.js'))),
   '@EXPLORE_CSS@': styleInAscii(inlined('explore.css', read(join(here, 'page/explore.css')))),

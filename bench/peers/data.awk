@@ -1,6 +1,6 @@
 # data.awk — the points of one chart, computed once for the gnuplot peers: the same sweeps and
 # formulas as the programs (the transient by the same Euler steps), one point a line.
-# Usage: awk -v chart=NAME -f data.awk <bench/inputs/NAME.in >NAME.dat
+# Usage: awk -v chart=NAME -f data.awk <build/sample-input/NAME.in >NAME.dat
 #   transient  t X0 X1        t from 0 to 10 in steps of 0.02
 #   freqchar   w R I          W(jw) for w from 0 to 10 in steps of 0.01 (from 0.01 when A3 = 0)
 #   ampphase   w M F          amplitude and phase in degrees, w from 0 to 10 in steps of 0.01

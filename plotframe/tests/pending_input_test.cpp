@@ -1,6 +1,6 @@
 // pending_input_test.cpp — bytes given back come out again before anything else, in order, in
 // time that grows with their number alone, up to the stated limit.
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "graphics/drivers/terminal/sixel_image.hpp"
 #include "graphics/drivers/terminal/terminal_picture.hpp"
 #include "graphics/drivers/terminal/text_chart.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 #include "process/signals.hpp"
 
 namespace {

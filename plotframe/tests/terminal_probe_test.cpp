@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 namespace fs = std::filesystem;
 

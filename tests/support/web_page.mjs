@@ -21,13 +21,20 @@ import { chromium } from 'playwright-core';
 export const root = resolve(import.meta.dirname, '../..');
 export const pagePath = join(root, 'build-web/index.html');
 // The programs the page is built from, as the build lists them (build-web/programs.tsv): each
-// one's name, purpose and what its dialogue reads (the answers as a CMake list, "" for a fixed
-// system), in the list's order.
+// one's name, purpose, what its dialogue reads (the answers as a CMake list, "" for a fixed
+// system), its sample run (the answers typed before its chart, a line each), what its numbers
+// mean ("name=meaning" each) and the sliders of those with a few values ("name=least greatest
+// step"), in the list's order.
 export function listedPrograms() {
   return readFileSync(join(root, 'build-web/programs.tsv'), 'utf8')
     .split('\n').filter((line) => line !== '').map((line) => {
-      const [name, purpose, reads] = line.split('\t');
-      return { name, purpose, reads };
+      const [name, purpose, reads, sample, , meanings, , , sliders] = line.split('\t');
+      return {
+        name, purpose, reads,
+        sample: sample === '' ? [] : sample.split(';'),
+        meanings: meanings === '' ? [] : meanings.split(';'),
+        sliders: sliders === '' ? [] : sliders.split(';'),
+      };
     });
 }
 

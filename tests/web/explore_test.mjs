@@ -45,22 +45,23 @@ async function expectNativeChart(web, program, numbers) {
 
 // The fields are named as the build's list says what each program reads, in its order ("-" an
 // answer that is not explored, "..." the dialogue again): the page takes them from there, and
-// says beside each what its number is.
-test('the fields are the numbers the build lists for the program, in its order', async () => {
-  const links = {
-    freqchar: '#freqchar?input=2%0A0.5%201.5%202%201%200.3%200.7%201%0A',
-    mikhailov: '#mikhailov?input=1%202%203%204%0A',
-  };
+// says beside each what the list says its number is. Each program is opened on its sample run.
+test('the fields are the numbers the build lists for the program, in its order, with their meanings and sliders', async () => {
   const reading = listedPrograms().filter((program) => program.reads !== '');
-  assert.deepEqual(reading.map((program) => program.name), Object.keys(links), 'the programs that read numbers');
-  for (const { name, reads } of reading) {
-    const web = await WebRun.open(browser, pageUrl(links[name]));
+  assert.ok(reading.length > 0, 'no program of the list reads numbers');
+  for (const { name, reads, sample, meanings: listed, sliders } of reading) {
+    const web = await WebRun.open(browser, pageUrl(`#${name}?input=${encodeURIComponent(sample.map((line) => line + '\n').join(''))}`));
     try {
       const named = reads.split(/[; ]/).filter((item) => item !== '-' && item !== '...');
       assert.deepEqual(await web.page.locator('.explore-field label').allTextContents(), named, name);
       const meanings = await web.page.locator('.explore-meaning').allTextContents();
-      assert.ok(meanings.length === named.length && meanings.every((meaning) => meaning !== ''),
-        `${name}: each field says what its number is (${JSON.stringify(meanings)})`);
+      const listedMeaning = Object.fromEntries(listed.map((item) => [item.slice(0, item.indexOf('=')), item.slice(item.indexOf('=') + 1)]));
+      assert.deepEqual(meanings, named.map((number) => listedMeaning[number]), `${name}: each field says what its number is`);
+      for (const slider of sliders) {
+        const number = slider.slice(0, slider.indexOf('='));
+        const range = await web.page.getByLabel(`${number}, slider`).evaluate((input) => `${input.min} ${input.max} ${input.step}`);
+        assert.equal(range, slider.slice(slider.indexOf('=') + 1), `${name}: ${number}'s slider`);
+      }
       assert.deepEqual(web.errors, []);
     } finally {
       await web.close();

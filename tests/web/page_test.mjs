@@ -220,7 +220,7 @@ describe('links', () => {
       assert.equal(await none.page.evaluate(() => window.plotframePage.program), null);
       assert.match(await none.page.textContent('#status'), /Choose a program/);
       assert.deepEqual(await none.page.locator('#programs a strong').allTextContents(),
-        ['transient', 'freqchar', 'ampphase', 'mikhailov']);
+        listedPrograms().map(({ name }) => name));
     } finally {
       await none.close();
     }
@@ -607,7 +607,7 @@ describe('what the page says', { concurrency: 3 }, () => {
       const english = await web.page.textContent('#help section:not([lang])');
       const russian = await web.page.textContent('#help section[lang="ru"]');
       for (const text of [english, russian]) {
-        for (const program of ['transient', 'freqchar', 'ampphase', 'mikhailov']) assert.ok(text.includes(program), program);
+        for (const { name } of listedPrograms()) assert.ok(text.includes(name), name);
         for (const words of ['0.5', '0,5', '106', 'Enter', 'Ctrl-C', '#freqchar?input=']) assert.ok(text.includes(words), words);
       }
       assert.match(english, /decimal point, not a comma/);
@@ -721,5 +721,34 @@ describe('accessibility', { concurrency: 3 }, () => {
         await web.close();
       }
     });
+  }
+});
+
+// The chart's colours on the page come from the programs' palette (palette.hpp, as the build
+// writes it to palette.json): the styles name them as --palette-N, which the assembly defines,
+// and write no other colour of the palette by hand but black and white. (The favicon is drawn
+// from the palette by tools/icongen; web/tests/favicon_test.cpp holds the page to it.)
+test('the page takes the chart\'s colours from the programs\' palette', async () => {
+  const palette = JSON.parse(readFileSync(join(root, 'build-web/web/palette.json'), 'utf8')).palette;
+  assert.equal(palette.length, 16);
+  const long = (hex) => (hex.length === 4 ? '#' + [...hex.slice(1)].map((digit) => digit + digit).join('') : hex).toLowerCase();
+  for (const sheet of ['page.css', 'explore.css']) {
+    const literals = (readFileSync(join(root, 'web/page', sheet), 'utf8').match(/#[0-9a-fA-F]{6}\b|#[0-9a-fA-F]{3}\b/g) || []).map(long);
+    const byHand = literals.filter((colour) => palette.includes(colour) && colour !== palette[0] && colour !== palette[15]);
+    assert.deepEqual(byHand, [], `${sheet} writes palette colours by hand instead of var(--palette-N)`);
+  }
+
+  const web = await WebRun.open(browser, pageUrl('#ampphase'));
+  try {
+    const shown = await web.page.evaluate(() => {
+      const style = getComputedStyle(document.documentElement);
+      return Array.from({ length: 16 }, (_, number) => style.getPropertyValue(`--palette-${number}`).trim());
+    });
+    assert.deepEqual(shown, palette, 'the page\'s --palette-N');
+    const current = await web.page.evaluate(() => getComputedStyle(document.querySelector('nav a[aria-current="page"]')).borderTopColor);
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(palette[1].slice(at, at + 2), 16));
+    assert.equal(current, `rgb(${r}, ${g}, ${b})`, 'the chosen program\'s border, colour 1');
+  } finally {
+    await web.close();
   }
 });

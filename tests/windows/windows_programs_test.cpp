@@ -49,25 +49,27 @@ void expect_same_run(const RunResult& linux, const RunResult& windows) {
 }
 
 struct ChartCase {
-    const char* name;
-    const char* program;
-    const char* input;
+    std::string name, program, input;
 };
 
 void PrintTo(const ChartCase& c, std::ostream* out) { *out << c.name; }
 
-const ChartCase chart_cases[] = {
-    {"transient", "transient", ""},
-    {"freqchar_closed", "freqchar", "1\n0 0 1 1 0 0 1\n\n"},
-    {"freqchar_open_readme_example", "freqchar", "2\n0.5 1.5 2 1 0.3 0.7 1\n\n"},
-    {"ampphase", "ampphase", "\n"},
-    {"mikhailov", "mikhailov", "1 2 3 1\n\n"},
-    {"mikhailov_negative_A0", "mikhailov", "-1\n1\n1\n1\n\n"},
-    {"mikhailov_after_an_unstable_set", "mikhailov", "1 1 1 2\nY\n1 2 3 1\n\n"},
-    // A fault with the chart open: the chart so far is kept.
-    {"freqchar_root_of_the_denominator", "freqchar", "1\n0 0 0 1.4e154 0 0 1\n\n"},
-    {"mikhailov_scaled_P_beyond_32_bits", "mikhailov", "0 1 1 7.159e7\n\n"},
-};
+// Each program of the list on its sample run, named after it, and the charts of other dialogues.
+std::vector<ChartCase> chart_cases() {
+    std::vector<ChartCase> cases;
+    for (const ListedProgram& program : listed_programs(PROGRAM_LIST))
+        cases.push_back({program.name, program.name, program.sample_input()});
+    const ChartCase others[] = {
+        {"freqchar_open_readme_example", "freqchar", "2\n0.5 1.5 2 1 0.3 0.7 1\n\n"},
+        {"mikhailov_negative_A0", "mikhailov", "-1\n1\n1\n1\n\n"},
+        {"mikhailov_after_an_unstable_set", "mikhailov", "1 1 1 2\nY\n1 2 3 1\n\n"},
+        // A fault with the chart open: the chart so far is kept.
+        {"freqchar_root_of_the_denominator", "freqchar", "1\n0 0 0 1.4e154 0 0 1\n\n"},
+        {"mikhailov_scaled_P_beyond_32_bits", "mikhailov", "0 1 1 7.159e7\n\n"},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    return cases;
+}
 
 class WindowsChart : public WindowsBuild, public testing::WithParamInterface<ChartCase> {};
 
@@ -99,8 +101,8 @@ TEST_P(WindowsChart, table_is_the_linux_bytes_with_the_same_output_and_status) {
     expect_same_table(file_text(linux_csv), file_text(windows_csv));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryProgram, WindowsChart, testing::ValuesIn(chart_cases()),
+                         [](const auto& case_info) { return case_info.param.name; });
 
 struct DialogueCase {
     const char* name;
@@ -326,18 +328,17 @@ protected:
     }
 };
 
-// Every program of the list, the two READMEs (the full one with its pages), the example charts
-// and the licences, in one folder.
+// Every program of the list, the two READMEs (the full one with its pages and pictures) and the
+// licences, in one folder.
 TEST_F(WindowsZip, holds_every_listed_program_the_readmes_the_example_charts_and_the_licences) {
     const std::string folder = std::string(PACKAGE_NAME "-") + PACKAGE_VERSION + "/";
-    std::set<std::string> expected = {folder + "README.txt", folder + "README.md", folder + "docs/freqchar-example.png",
-                                      folder + "docs/freqchar-example-view.png"};
+    std::set<std::string> expected = {folder + "README.txt", folder + "README.md"};
     for (const char* licence : licence_files) expected.insert(folder + licence);
     for (const ListedProgram& program : listed_programs(PROGRAM_LIST)) expected.insert(folder + program.name + ".exe");
-    std::vector<fs::path> pages;
+    std::vector<fs::path> pages;  // and pictures
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "docs"))
-        if (entry.path().extension() == ".md") pages.push_back(entry.path());
-    ASSERT_FALSE(pages.empty()) << "the README has no pages in docs/";
+        if (entry.path().extension() == ".md" || entry.path().extension() == ".png") pages.push_back(entry.path());
+    ASSERT_FALSE(pages.empty()) << "the README has nothing in docs/";
     for (const fs::path& page : pages) expected.insert(folder + "docs/" + page.filename().string());
     std::string listing;
     ASSERT_TRUE(command_output("unzip -Z1 '" + std::string(std::getenv("PLOTFRAME_WINDOWS_ZIP")) + "'", listing));
@@ -347,7 +348,7 @@ TEST_F(WindowsZip, holds_every_listed_program_the_readmes_the_example_charts_and
     EXPECT_EQ(held, expected);
     EXPECT_TRUE(zipped("README.md") == file_text(fs::path(SOURCE_DIR) / "README.md")) << "README.md is not the full README";
     for (const fs::path& page : pages)
-        EXPECT_TRUE(zipped("docs/" + page.filename().string()) == file_text(page)) << page.filename() << " is not the README's page";
+        EXPECT_TRUE(zipped("docs/" + page.filename().string()) == file_text(page)) << page.filename() << " is not the README's";
     EXPECT_TRUE(zipped("mikhailov.exe") == file_text(windows_executable("mikhailov"))) << "the zip's mikhailov.exe is not the one tested";
 }
 

@@ -30,17 +30,10 @@ const createExplorer = (() => {
   // fixed system.
   const dialogues = Object.fromEntries(programs.filter((p) => p.reads).map((p) => [p.name, p.reads]));
 
-  // What the numbers mean, beside their fields, and the slider of a number with a few values.
-  const meanings = {
-    freqchar: {
-      choice: 'the system: 1 closed, 2 open (the title only)',
-      A0: 'of s³ in the denominator', A1: 'of s² in the denominator', A2: 'of s in the denominator',
-      A3: 'the constant term of the denominator',
-      B1: 'of s² in the numerator', B2: 'of s in the numerator', B3: 'the constant term of the numerator',
-    },
-    mikhailov: { A0: 'of s³', A1: 'of s²', A2: 'of s', A3: 'the constant term' },
-  };
-  const fixedSliders = { freqchar: { choice: { min: 1, max: 2, step: 1 } } };
+  // What the numbers mean, beside their fields (from the build's list), and the slider of a
+  // number with a few values.
+  const meanings = Object.fromEntries(programs.filter((p) => p.meanings).map((p) => [p.name, p.meanings]));
+  const fixedSliders = Object.fromEntries(programs.filter((p) => p.sliders).map((p) => [p.name, p.sliders]));
 
   const runTimeErrors = [106, 200, 205, 207];  // the exit statuses of the run-time errors
 

@@ -1,4 +1,4 @@
-// page.js — the page around the four programs: the program choice, the terminal the dialogue
+// page.js — the page around the programs: the program choice, the terminal the dialogue
 // runs in, the chart, the Save PNG button, the table behind the chart (Save table, Copy table,
 // and the table itself), and the end of a run with the offer to run it again.
 //

@@ -14,7 +14,7 @@
 #include "plotframe/runtime_error.hpp"
 #include "process/error_report.hpp"
 #include "process/exit_path.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 #include "platform/console_io.hpp"
 #include "process/signals.hpp"
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/lost_output.hpp"
 #include "platform/process_end.hpp"
 
 namespace {
@@ -40,6 +41,18 @@ void ensure_exit_path() {
     }();
     (void)registered;
 }
+
+// Standard output that the platform could not write is said at its step of the end, and fails
+// the run; the platform hears from here, as it cannot call up, whom to tell of the first failure.
+void report_lost_output_at_exit() {
+    report_lost_output();
+    set_failure_status(1);  // a run-time error's status or an ending signal stays
+}
+
+[[maybe_unused]] const bool lost_output_noticed = [] {
+    set_lost_output_notice([] { set_exit_step(ExitStep::report_lost_output, report_lost_output_at_exit); });
+    return true;
+}();
 }  // namespace
 
 void set_exit_step(ExitStep step, void (*run)()) {

@@ -20,7 +20,7 @@
 #include "platform/lost_output.hpp"
 #include "platform/wait.hpp"
 #include "platform/wake_up.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 namespace {
 // A descriptor 0, 1 or 2 closed by whoever started the program (`<&-`, `2>&-`) would be handed

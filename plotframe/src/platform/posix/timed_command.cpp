@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/posix/close_on_exec_pipe.hpp"
+
 extern char** environ;
 
 namespace {
@@ -31,7 +33,7 @@ bool run_command(std::vector<std::string> words, int time_limit_ms, std::size_t 
     arguments.push_back(nullptr);
 
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (!open_close_on_exec_pipe(ends, false)) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -1,11 +1,12 @@
 // wake_up.cpp — the wake-up on POSIX systems: a self-pipe, a byte written by each handler.
 #include "platform/wake_up.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix/close_on_exec_pipe.hpp"
 
 namespace {
 int read_end = -1;
@@ -18,7 +19,7 @@ volatile sig_atomic_t written = 0;
 void open_wake_up() {
     if (read_end >= 0) return;
     int ends[2];
-    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;  // waits then rely on EINTR alone
+    if (!open_close_on_exec_pipe(ends, true)) return;  // waits then rely on EINTR alone
     read_end = ends[0];
     write_end = ends[1];
 }

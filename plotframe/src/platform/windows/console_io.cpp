@@ -33,7 +33,7 @@
 #include "platform/windows/handle_wait.hpp"
 #include "platform/windows/standard_input.hpp"
 #include "platform/windows/win32.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/windows/console_events.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "graphics/drivers/terminal/terminal_probe.hpp"
 #include "graphics/drivers/terminal/text_chart.hpp"
 #include "graphics/png_encoder.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 #include "platform/console_io.hpp"
 #include "process/signals.hpp"
 

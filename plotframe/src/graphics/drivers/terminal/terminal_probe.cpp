@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/console_io.hpp"
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
 

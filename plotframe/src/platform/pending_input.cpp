@@ -1,4 +1,4 @@
-#include "process/pending_input.hpp"
+#include "platform/pending_input.hpp"
 
 #include <algorithm>
 #include <deque>
