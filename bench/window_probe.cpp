@@ -6,7 +6,8 @@
 // With --in-window the program's window is shown inside that X window, a nested Wayland
 // compositor's output (weston's x11 backend): the probe watches it instead of the windows that
 // are mapped, and starts the program without DISPLAY, so that it takes the compositor that
-// WAYLAND_DISPLAY names.
+// WAYLAND_DISPLAY names; it starts the program only once that window no longer shows a chart
+// (the previous run's).
 // Prints one line:
 //   mapped_ms=… first_frame_ms=… threads=… [wakeups_per_s=…] status=…
 // mapped_ms is the time from fork() to the program's window being mapped (-1 with --in-window),
@@ -218,6 +219,21 @@ int main(int argc, char** argv) {
     XSync(display, False);
     signal(SIGPIPE, SIG_IGN);
 
+    // A nested compositor's output may still show the last run's chart: the clock starts once it
+    // no longer does, so that the first frame found is this run's.
+    Picture picture(display);
+    if (output != 0) {
+        Clock::time_point seen;
+        const Clock::time_point asked = Clock::now();
+        while (shows_the_chart(picture, output, seen)) {
+            if (milliseconds_since(asked) > 5000) {
+                std::fprintf(stderr, "window_probe: the last chart is still on the output after 5 s\n");
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     int input[2];
     if (pipe(input) != 0) return 2;
     const Clock::time_point start = Clock::now();
@@ -240,7 +256,6 @@ int main(int argc, char** argv) {
     }
 
     // The program's window: the first top-level window mapped, the last one should SDL replace it.
-    Picture picture(display);
     Window window = output;
     double mapped_ms = -1, first_frame_ms = -1;
     while (milliseconds_since(start) < 10000) {

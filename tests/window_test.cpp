@@ -26,10 +26,12 @@
 #include <signal.h>
 
 #include "eventually.hpp"
+#include "files.hpp"
 #include "png_image.hpp"
 #include "chart_dialogues.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
+#include "sway_session.hpp"
 #include "wayland_session.hpp"
 #include "x_display.hpp"
 
@@ -495,6 +497,15 @@ std::optional<std::pair<int, int>> close_button(const Screenshot& output, const 
     return std::pair{(x_left + x_right) / 2, (y_top + y_bottom) / 2};
 }
 
+// The whole window, title bar and margin with it, on the output: the compositor places the
+// window's top-level surface inside it, and a bar above that surface could start above it.
+void expect_inside_the_output(const WindowArea& area, const WaylandSession& session) {
+    EXPECT_GE(area.outer_x, 0);
+    EXPECT_GE(area.outer_y, 0) << "the window starts above the output";
+    EXPECT_LE(area.outer_x + area.outer_width, session.width());
+    EXPECT_LE(area.outer_y + area.outer_height, session.height());
+}
+
 class WaylandWindow : public testing::TestWithParam<ChartDialogue> {
 protected:
     void SetUp() override {
@@ -541,6 +552,7 @@ protected:
         if (!area) return std::nullopt;
         EXPECT_EQ(area->width, 1280);
         EXPECT_EQ(area->height, 960);
+        expect_inside_the_output(*area, *session_);
         long differing = -1;
         if (!eventually([&] { return (differing = differing_from_the_view(cropped(session_->screenshot(), *area), view_)) == 0; },
                         4000)) {
@@ -725,51 +737,199 @@ const ChartDialogue wayland_cases[] = {chart_dialogue("transient"), chart_dialog
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
 
-// Both an X display and a Wayland compositor: a weston nested on its Xvfb, DISPLAY naming that
-// Xvfb too.
-class WaylandBesideX11 : public testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "weston"})
-            if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-        session_.emplace(WaylandSession::start(WaylandSession::Kind::nested));
-        ASSERT_TRUE(session_->ok()) << session_->why();
-        environment_ = session_->environment();
-        environment_["DISPLAY"] = session_->x_display_name();
-    }
-
-    std::optional<WaylandSession> session_;
-    Environment environment_;
+// Both an X display and a Wayland compositor, as a GNOME or KDE session has them: a weston
+// nested on its Xvfb, DISPLAY naming that Xvfb too. The session is served by Wayland unless
+// SDL_VIDEODRIVER asks for X11.
+struct DriverChoiceCase {
+    const char* name;
+    const char* sdl_videodriver;  // nullptr: unset
+    bool on_wayland;
 };
 
-// The window opens on X11 (where it shows its first frame several times sooner,
-// bench/window-run): an X window of the program's, nothing in the compositor.
-TEST_F(WaylandBesideX11, the_window_opens_on_x11) {
-    RunningProgram run("ampphase", {.environment = environment_});
+void PrintTo(const DriverChoiceCase& choice, std::ostream* out) { *out << choice.name; }
+
+class WaylandBesideX11 : public testing::TestWithParam<DriverChoiceCase> {};
+
+TEST_P(WaylandBesideX11, the_window_opens_where_the_session_asks) {
+    for (const char* tool : {"Xvfb", "xdotool", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = session.x_display_name();
+    if (GetParam().sdl_videodriver != nullptr) environment["SDL_VIDEODRIVER"] = GetParam().sdl_videodriver;
+    RunningProgram run("ampphase", {.environment = environment});
     ASSERT_TRUE(run.started()) << run.err();
     std::string found;
-    EXPECT_EQ(run_x_tool(session_->x_display_name(), {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"},
-                         found, 8000),
-              0)
-        << "no X window; standard error:\n" << run.err();
-    EXPECT_FALSE(session_->wait_for_window("ampphase", 0)) << "a window in the compositor";
+    if (GetParam().on_wayland) {
+        EXPECT_TRUE(session.wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
+        EXPECT_NE(run_x_tool(session.x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
+            << "an X window of the program's";
+    } else {
+        EXPECT_EQ(run_x_tool(session.x_display_name(),
+                             {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^ampphase$"}, found, 8000),
+                  0)
+            << "no X window; standard error:\n" << run.err();
+        EXPECT_FALSE(session.wait_for_window("ampphase", 0)) << "a window in the compositor";
+    }
     run.write_input("\n");
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);
     EXPECT_EQ(run.err(), "");
 }
 
-// SDL_VIDEODRIVER=wayland asks for the compositor beside the X display: the window opens there.
-TEST_F(WaylandBesideX11, sdl_videodriver_wayland_opens_the_window_in_the_compositor) {
-    environment_["SDL_VIDEODRIVER"] = "wayland";
-    RunningProgram run("ampphase", {.environment = environment_});
+const DriverChoiceCase driver_choices[] = {
+    {"both_set", nullptr, true},
+    {"sdl_videodriver_wayland", "wayland", true},
+    {"sdl_videodriver_x11", "x11", false},
+};
+INSTANTIATE_TEST_SUITE_P(Choices, WaylandBesideX11, testing::ValuesIn(driver_choices),
+                         [](const testing::TestParamInfo<DriverChoiceCase>& param) { return std::string(param.param.name); });
+
+// Every pixel of the window against the canvas by the nearest rule, counted independently of
+// the program's drawing: each device pixel of the largest centred 4:3 area shows the canvas
+// pixel under its centre, the rest is black. A compositor that smoothed the picture changes the
+// pixels at the blocks' edges; one that doubled a picture of half the size loses canvas pixels.
+long differing_from_the_canvas(const Screenshot& window, const PngImage& canvas) {
+    if (!window.ok) return -1;
+    int area_x = 0, area_y = 0, area_width = window.width, area_height = window.height;
+    if (window.width * 3 <= window.height * 4) {
+        area_height = window.width * 3 / 4;
+        area_y = (window.height - area_height) / 2;
+    } else {
+        area_width = window.height * 4 / 3;
+        area_x = (window.width - area_width) / 2;
+    }
+    long differing = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const bool inside = x >= area_x && x < area_x + area_width && y >= area_y && y < area_y + area_height;
+            const Rgb expected = inside ? standard_palette[std::size_t(canvas.at((2 * (x - area_x) + 1) * canvas_width / (2 * area_width),
+                                                                                 (2 * (y - area_y) + 1) * canvas_height / (2 * area_height)) & 15)]
+                                        : Rgb{0, 0, 0};
+            differing += window.at(x, y) != expected;
+        }
+    return differing;
+}
+
+// A screen at scale 2, 800 × 550 logical pixels (1600 × 1100 device): the window starts at
+// 640 × 480 logical, the largest 4:3 size that fits, drawn at the device's pixels, so that it
+// shows the 1280 × 960 view pixel for pixel; nothing smoothed, nothing doubled; the whole
+// window with its title bar on the screen.
+TEST(WaylandScaled, at_scale_2_the_window_is_the_view_pixel_for_pixel_inside_the_screen) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const ChartDialogue& dialogue = chart_dialogues[3];
+    const std::string view_png = temporary_path("scaled-view.png");
+    RunResult headless = run_program(dialogue.program, dialogue.typed() + "\n",
+                                     {{"PLOTFRAME_PNG", view_png}, {"PLOTFRAME_PNG_VIEW", "4:3"}});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const PngImage view = read_png(view_png);
+    ASSERT_TRUE(view.ok) << view.why;
+
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested, 2);
+    ASSERT_TRUE(session.ok()) << session.why();
+    RunningProgram run(dialogue.program, {.environment = session.environment()});
     ASSERT_TRUE(run.started()) << run.err();
-    EXPECT_TRUE(session_->wait_for_window("ampphase", 8000)) << "no window in the compositor; standard error:\n" << run.err();
-    std::string found;
-    EXPECT_NE(run_x_tool(session_->x_display_name(), {"xdotool", "search", "--onlyvisible", "--name", "^ampphase$"}, found), 0)
-        << "an X window of the program's";
-    run.write_input("\n");
+    run.write_input(dialogue.typed());
+    const std::optional<WindowArea> area = session.wait_for_window(dialogue.program, 8000);
+    ASSERT_TRUE(area) << "no window; standard error:\n" << run.err();
+    EXPECT_EQ(area->width, 640);
+    EXPECT_EQ(area->height, 480);
+    expect_inside_the_output(*area, session);
+    long differing = -1;
+    EXPECT_TRUE(eventually(
+        [&] {
+            return (differing = differing_from_the_view(cropped(session.screenshot(), area->in_device_pixels(2)), view)) == 0;
+        },
+        4000))
+        << differing << " window pixels differ from the view";
+    ASSERT_TRUE(session.focus());
+    ASSERT_TRUE(session.type_keys("KP_Enter"));
     EXPECT_EQ(run.wait_for_exit(5000).status, 0);
     EXPECT_EQ(run.err(), "");
+}
+
+// --- On sway, headless at scale 1.5: a fractional scale, and keys from a virtual keyboard ------
+
+// mikhailov's chart on a sway whose screen is 1920 × 1080 device pixels at 1.5 (1280 × 720
+// logical), where only wtype's virtual keyboards type: each one brings a keyboard to the seat,
+// with wtype's own keymap, and takes it away when it ends.
+class WaylandOnSway : public testing::Test {
+protected:
+    void SetUp() override {
+        const ChartDialogue& dialogue = chart_dialogues[3];
+        const std::string canvas_png = temporary_path("sway-canvas.png");
+        RunResult headless = run_program(dialogue.program, dialogue.typed() + "\n", {{"PLOTFRAME_PNG", canvas_png}});
+        ASSERT_EQ(headless.status, 0) << headless.err;
+        canvas_ = read_png(canvas_png);
+        ASSERT_TRUE(canvas_.ok) << canvas_.why;
+        folder_ = fs::path(canvas_png).parent_path() / "sway-folder";
+        fs::create_directories(folder_);
+        session_.emplace(SwaySession::start());
+        if (!session_->ok() && session_->why().find("not installed") != std::string::npos) GTEST_SKIP() << session_->why();
+        ASSERT_TRUE(session_->ok()) << session_->why();
+        run_.emplace(dialogue.program, ProgramStart{.environment = session_->environment(), .folder = folder_.string()});
+        ASSERT_TRUE(run_->started()) << run_->err();
+        run_->write_input(dialogue.typed());
+    }
+
+    // The window mapped and showing the chart; where it lies (logical pixels).
+    std::optional<WindowArea> see_the_chart() {
+        std::optional<WindowArea> area = session_->wait_for_window("mikhailov", 8000);
+        EXPECT_TRUE(area) << "no window; standard error:\n" << run_->err();
+        if (!area) return std::nullopt;
+        long differing = -1;
+        const WindowArea device = {area->x * 3 / 2, area->y * 3 / 2, area->width * 3 / 2, area->height * 3 / 2};
+        EXPECT_TRUE(eventually(
+            [&] { return (differing = differing_from_the_canvas(cropped(session_->screenshot(), device), canvas_)) == 0; },
+            4000))
+            << differing << " window pixels differ from the canvas drawn by the nearest rule";
+        return area;
+    }
+
+    fs::path folder_;
+    PngImage canvas_;
+    std::optional<SwaySession> session_;
+    std::optional<RunningProgram> run_;
+};
+
+// The start-up size is the 4:3 view's fitted to the logical screen: 640 × 480 logical on
+// 1280 × 720, which is 960 × 720 device pixels, each of them drawn by the program, so every
+// canvas pixel is there in whole device pixels and nothing is smoothed.
+TEST_F(WaylandOnSway, at_scale_1_5_every_canvas_pixel_is_on_the_screen_and_the_window_inside_it) {
+    const std::optional<WindowArea> area = see_the_chart();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->width, 640);
+    EXPECT_EQ(area->height, 480);
+    EXPECT_GE(area->x, 0);
+    EXPECT_GE(area->y, 0);
+    EXPECT_LE(area->x + area->width, SwaySession::logical_width);
+    EXPECT_LE(area->y + area->height, SwaySession::logical_height);
+    ASSERT_TRUE(session_->type({"-k", "Return"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run_->err(), "");
+}
+
+// wtype's keymap puts each key it types at a code of its own (Return at the place of Escape):
+// the keys are known by their keysyms. Ctrl+S saves and the wait goes on; Enter ends it.
+TEST_F(WaylandOnSway, keys_typed_with_a_keymap_of_their_own_are_understood) {
+    ASSERT_TRUE(see_the_chart());
+    ASSERT_TRUE(session_->type({"-M", "ctrl", "-k", "s", "-m", "ctrl"}));
+    EXPECT_TRUE(eventually([&] { return run_->err().starts_with("Chart saved to "); }, 5000)) << run_->err();
+    EXPECT_EQ(names_in(folder_).size(), 1u);
+    ASSERT_TRUE(session_->type({"-k", "KP_Enter"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+}
+
+// A keyboard that goes and comes back (capabilities keyboard, none, keyboard: one wtype that
+// ends, then another) is taken again: Enter on the second ends the wait.
+TEST_F(WaylandOnSway, a_keyboard_that_goes_and_comes_back_still_ends_the_wait) {
+    ASSERT_TRUE(see_the_chart());
+    ASSERT_TRUE(session_->type({"-k", "Shift_L"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the seat without a keyboard again
+    ASSERT_TRUE(session_->type({"-k", "Return"}));
+    EXPECT_EQ(run_->wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run_->err(), "");
 }
 
 // A compositor without a seat (no keyboard, no pointer: weston's headless backend) has no way
@@ -786,6 +946,23 @@ TEST(WaylandWithoutSeat, only_the_program_speaks_graphics_hardware_not_detected)
         EXPECT_EQ(run.out, "Graphics hardware not detected\r\n");
         EXPECT_EQ(run.err, "");
     }
+}
+
+// The same compositor beside an X display: X11 is the fallback, and the window opens there.
+TEST(WaylandWithoutSeat, with_an_x_display_beside_it_the_window_opens_on_x11) {
+    if (!installed("weston")) GTEST_SKIP() << "weston is not installed";
+    const XServer x = XServer::start();
+    if (!x.ok()) GTEST_SKIP() << x.why();
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::headless);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["DISPLAY"] = x.display_name();
+    RunningProgram run("ampphase", {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    EXPECT_NE(x.wait_for_window("ampphase", 8000), 0u) << "no X window; standard error:\n" << run.err();
+    run.write_input("\n");
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+    EXPECT_EQ(run.err(), "");
 }
 
 // A display number no server has (none of its lock file and socket is there).

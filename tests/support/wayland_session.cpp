@@ -59,8 +59,9 @@ std::string text_of(const std::filesystem::path& file) {
 
 }  // namespace
 
-WaylandSession WaylandSession::start(Kind kind) {
+WaylandSession WaylandSession::start(Kind kind, int scale) {
     WaylandSession session;
+    session.scale_ = scale;
     for (const char* tool : {"weston", "weston-debug"}) {
         if (!installed(tool)) {
             session.why_ = std::string(tool) + " is not installed";
@@ -89,8 +90,9 @@ WaylandSession WaylandSession::start(Kind kind) {
 
     std::vector<std::string> words = {"weston",
                                       kind == Kind::nested ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
-                                      "--width=" + std::to_string(output_width),
-                                      "--height=" + std::to_string(output_height),
+                                      "--width=" + std::to_string(session.width()),
+                                      "--height=" + std::to_string(session.height()),
+                                      "--scale=" + std::to_string(scale),
                                       "--socket=" + std::string(socket_name),
                                       "--config=" + (runtime / "weston.ini").string(),
                                       "--debug"};
@@ -150,7 +152,7 @@ WaylandSession WaylandSession::start(Kind kind) {
 
 WaylandSession::WaylandSession(WaylandSession&& other) noexcept
     : x_(std::move(other.x_)), output_window_(other.output_window_), runtime_folder_(std::move(other.runtime_folder_)),
-      pid_(other.pid_), why_(std::move(other.why_)) {
+      pid_(other.pid_), scale_(other.scale_), why_(std::move(other.why_)) {
     other.x_.reset();
     other.runtime_folder_.clear();
     other.pid_ = -1;
@@ -192,19 +194,51 @@ std::string WaylandSession::run_debug_stream(const std::string& stream) const {
 
 std::optional<WindowArea> WaylandSession::wait_for_window(const std::string& title, int timeout_ms) const {
     // "View 0 (role xdg_toplevel, PID …, top-level window 'ampphase' of ampphase, …):" and,
-    // a few lines below, "position: (273, 175) -> (1553, 1135)".
+    // a few lines below, "position: (273, 175) -> (1553, 1135)" and "[fully opaque]"; then the
+    // window's subsurfaces, each "View 1 (role wl_subsurface, PID …, sub-surface, …):" with
+    // its own position, until the next window or layer.
     const std::string marker = "top-level window '" + title + "' of ";
     const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         const std::string graph = run_debug_stream("scene-graph");
         if (const std::size_t at = graph.find(marker); at != std::string::npos) {
-            std::smatch corners;
-            const std::string rest = graph.substr(at);
-            if (std::regex_search(rest, corners, position)) {
-                const int x1 = std::stoi(corners[1]), y1 = std::stoi(corners[2]);
-                return WindowArea{x1, y1, std::stoi(corners[3]) - x1, std::stoi(corners[4]) - y1};
+            std::istringstream lines(graph.substr(at));
+            std::string line;
+            std::optional<WindowArea> window;
+            bool first = true, picture_found = false;
+            WindowArea view;
+            while (std::getline(lines, line)) {
+                if (!first && (line.find("View ") != std::string::npos || line.find("Layer ") != std::string::npos)) {
+                    if (line.find("role wl_subsurface") == std::string::npos) break;
+                }
+                first = false;
+                std::smatch corners;
+                if (std::regex_search(line, corners, position)) {
+                    const int x1 = std::stoi(corners[1]), y1 = std::stoi(corners[2]);
+                    const int x2 = std::stoi(corners[3]), y2 = std::stoi(corners[4]);
+                    view = {x1, y1, x2 - x1, y2 - y1, x1, y1, x2 - x1, y2 - y1};
+                    if (!window) {
+                        window = view;
+                        continue;
+                    }
+                    const int right = std::max(window->outer_x + window->outer_width, x2);
+                    const int bottom = std::max(window->outer_y + window->outer_height, y2);
+                    window->outer_x = std::min(window->outer_x, x1);
+                    window->outer_y = std::min(window->outer_y, y1);
+                    window->outer_width = right - window->outer_x;
+                    window->outer_height = bottom - window->outer_y;
+                } else if (line.find("[fully opaque]") != std::string::npos && window && !picture_found) {
+                    picture_found = true;
+                    window->x = view.x;
+                    window->y = view.y;
+                    window->width = view.width;
+                    window->height = view.height;
+                }
             }
+            // The picture is opaque once its first buffer is there: until then, or the time is up,
+            // the window is not yet shown.
+            if (window && (picture_found || Clock::now() >= deadline)) return window;
         }
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -253,7 +287,7 @@ bool WaylandSession::park_pointer() const {
     // server's pointer out of weston's window, which leaves weston's where it is.
     std::string output;
     return x_ && run_x_tool(x_->display_name(),
-                            {"xdotool", "mousemove", std::to_string(output_width - 1), std::to_string(output_height - 1),
-                             "sleep", "0.05", "mousemove", "1590", "1190"},
+                            {"xdotool", "mousemove", std::to_string(width() * scale_ - 1),
+                             std::to_string(height() * scale_ - 1), "sleep", "0.05", "mousemove", "1590", "1190"},
                             output) == 0;
 }

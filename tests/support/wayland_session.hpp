@@ -19,7 +19,7 @@
 // (the caller skips) or when the compositor does not come up; the other calls return nullopt,
 // a screenshot with ok = false, or false.
 // Limits: the window is found by its title among the compositor's top-level windows; its area
-// is that of its surface, without the decorations drawn around it.
+// is that of its surfaces, without the decorations the compositor draws around them.
 #pragma once
 
 #include <optional>
@@ -30,8 +30,17 @@
 #include "program_run.hpp"
 #include "x_display.hpp"
 
+// Where a window lies, in the output's logical pixels: its picture (the surface that is fully
+// opaque, else its top-level surface) and all its surfaces together (with a title bar and
+// margin the program draws).
 struct WindowArea {
     int x = 0, y = 0, width = 0, height = 0;
+    int outer_x = 0, outer_y = 0, outer_width = 0, outer_height = 0;
+
+    WindowArea in_device_pixels(int scale) const {
+        return {x * scale, y * scale, width * scale, height * scale, outer_x * scale, outer_y * scale,
+                outer_width * scale, outer_height * scale};
+    }
 };
 
 class WaylandSession {
@@ -39,7 +48,12 @@ public:
     enum class Kind { nested, headless };
     static constexpr int output_width = 1500, output_height = 1100;
 
-    static WaylandSession start(Kind kind);
+    // scale: the output's (nested only): at 2 the output is 800 × 550 logical pixels, 1600 × 1100
+    // device pixels.
+    static WaylandSession start(Kind kind, int scale = 1);
+    int scale() const { return scale_; }
+    int width() const { return scale_ == 1 ? output_width : 800; }  // logical
+    int height() const { return scale_ == 1 ? output_height : 550; }
     ~WaylandSession();
     WaylandSession(WaylandSession&& other) noexcept;
     WaylandSession(const WaylandSession&) = delete;
@@ -57,7 +71,7 @@ public:
 
     // The surface of the top-level window with exactly this title, polled until it is mapped.
     std::optional<WindowArea> wait_for_window(const std::string& title, int timeout_ms) const;
-    Screenshot screenshot() const;  // the whole output (nested only)
+    Screenshot screenshot() const;  // the whole output, device pixels (nested only)
     bool focus() const;             // weston's X window gets the keyboard focus of its server
     bool type_keys(const std::string& keys) const;  // xdotool key names: "Return", "ctrl+s"
     bool click(int x, int y) const;                 // button 1 at that point of the output
@@ -74,5 +88,6 @@ private:
     unsigned long output_window_ = 0;  // weston's X window
     std::string runtime_folder_;
     pid_t pid_ = -1;
+    int scale_ = 1;
     std::string why_;
 };

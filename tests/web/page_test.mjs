@@ -5,7 +5,9 @@
 // Save PNG gives what Ctrl+S in the window writes, Save table and Copy table the table the native
 // program writes; the page's links type their input; the page
 // works from file:// and from a web server on 127.0.0.1.
-// Run by scripts/test (under Xvfb, for the window's Ctrl+S): node --test tests/web/page_test.mjs
+// Also what wide screens, old browsers, paper, frames, the keyboard and soft keyboards need.
+// Run by scripts/test (under Xvfb, for the window's Ctrl+S) in each engine:
+//   PLOTFRAME_BROWSER=chromium|firefox|webkit node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -14,7 +16,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { TerminalRun, pipedChart, pipedTable, windowSnapshot } from '../support/native_run.mjs';
 import { differingPixels, readPng } from '../support/png_pixels.mjs';
-import { WebRun, listedPrograms, pagePath, pageUrl, root, serveFolder, startBrowser } from '../support/web_page.mjs';
+import { WebRun, engine, listedPrograms, onlyIn, pagePath, pageUrl, pagesAtOnce, root, serveFolder, startBrowser } from '../support/web_page.mjs';
 
 let browser;
 before(async () => { browser = await startBrowser(); });
@@ -85,7 +87,7 @@ const dialogues = [
   },
 ];
 
-describe('each program in the page, as in a terminal', { concurrency: 3 }, () => {
+describe('each program in the page, as in a terminal', { concurrency: pagesAtOnce }, () => {
   for (const dialogue of dialogues) {
     test(dialogue.name, async () => {
       const web = await WebRun.open(browser, pageUrl('#' + dialogue.program));
@@ -112,7 +114,7 @@ describe('each program in the page, as in a terminal', { concurrency: 3 }, () =>
         const chart = native.png();
         if (chart) await expectChart(web, readPng(chart));
         else assert.equal((await web.state()).charts, 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         native.close();
         await web.close();
@@ -158,26 +160,27 @@ test('transient: the report in its colours, with the documented values', async (
 });
 
 test('Save PNG, and Ctrl+S on the chart, give the file Ctrl+S writes in the window, named <program>-<date>-<time>.png, also once the chart has closed',
-  { skip: !process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)' }, async () => {
+  { skip: onlyIn('chromium', 'playwright\'s downloads') || (!process.env.DISPLAY && 'no X display (scripts/test runs these tests under Xvfb)') },
+  async () => {
     const dialogue = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
     const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent(dialogue)));
     try {
       await web.idle();
       assert.equal((await web.state()).charts, 1);
-      const [download] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
+      const [download] = await Promise.all([web.page.waitForEvent('download'), web.click('#save')]);
       assert.match(download.suggestedFilename(), /^freqchar-\d{8}-\d{6}\.png$/);
       const saved = readPng(readFileSync(await download.path()));
       assert.deepEqual([saved.width, saved.height], [1280, 960], 'the chart as seen, the view');
       const window = await windowSnapshot('freqchar', dialogue);
       assert.equal(differingPixels(saved, readPng(window.bytes)), 0);
-      await web.page.focus('#chart');  // Ctrl+S on the chart, as in the window
+      await web.focus('#chart');  // Ctrl+S on the chart, as in the window
       const [again] = await Promise.all([web.page.waitForEvent('download'), web.press('Control+S')]);
       assert.equal(differingPixels(readPng(readFileSync(await again.path())), saved), 0);
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.press('Enter');
       assert.equal(await web.exitStatus(), 0);
       // The closed chart stays on the page, and so does the button that saves it.
-      const [after] = await Promise.all([web.page.waitForEvent('download'), web.page.click('#save')]);
+      const [after] = await Promise.all([web.page.waitForEvent('download'), web.click('#save')]);
       assert.equal(differingPixels(readPng(readFileSync(await after.path())), saved), 0, 'saved after the chart closed');
     } finally {
       await web.close();
@@ -207,9 +210,9 @@ describe('links', () => {
       assert.equal((await web.screen())[0], prompt);
       await web.press('Control+C');
       assert.equal(await web.exitStatus(), 255);
-      assert.match(await web.page.textContent('#status'), /mikhailov ended with exit status 255/);
-      await web.page.click('#status button');
-      await web.page.waitForFunction(() => window.plotframePage.status === null);
+      assert.match(await web.text('#status'), /mikhailov ended with exit status 255/);
+      await web.click('#status button');
+      await web.waitFor(() => window.plotframePage.status === null);
       await web.idle();
       assert.deepEqual((await web.screen()).slice(0, 2), [prompt, '']);
     } finally {
@@ -217,10 +220,9 @@ describe('links', () => {
     }
     const none = await WebRun.open(browser, pageUrl('#nothing'));
     try {
-      assert.equal(await none.page.evaluate(() => window.plotframePage.program), null);
-      assert.match(await none.page.textContent('#status'), /Choose a program/);
-      assert.deepEqual(await none.page.locator('#programs a strong').allTextContents(),
-        listedPrograms().map(({ name }) => name));
+      assert.equal(await none.evaluate(() => window.plotframePage.program), null);
+      assert.match(await none.text('#status'), /Choose a program/);
+      assert.deepEqual(await none.texts('#programs a strong'), listedPrograms().map(({ name }) => name));
     } finally {
       await none.close();
     }
@@ -231,8 +233,8 @@ describe('links', () => {
     assert.ok(listed.length > 0, 'build-web/programs.tsv lists the programs');
     const web = await WebRun.open(browser, pageUrl());
     try {
-      const offered = await web.page.locator('#programs a').evaluateAll((links) =>
-        links.map((link) => ({ href: link.getAttribute('href'), text: link.innerText })));
+      const offered = await web.evaluate(() => [...document.querySelectorAll('#programs a')].map((link) =>
+        ({ href: link.getAttribute('href'), text: link.innerText })));
       assert.deepEqual(offered, listed.map(({ name, purpose }) => ({ href: `#${name}`, text: `${name}\n${purpose}` })));
     } finally {
       await web.close();
@@ -240,8 +242,8 @@ describe('links', () => {
     for (const { name } of listed) {
       const run = await WebRun.open(browser, pageUrl(`#${name}`));
       try {
-        assert.equal(await run.page.evaluate(() => window.plotframePage.program), name);
-        assert.deepEqual(run.errors, []);
+        assert.equal(await run.evaluate(() => window.plotframePage.program), name);
+        assert.deepEqual(await run.errors(), []);
       } finally {
         await run.close();
       }
@@ -258,11 +260,11 @@ describe('the page from disk and from a web server', () => {
       const url = origin === 'file' ? pageUrl('#ampphase') : `${server.url}index.html#ampphase`;
       const web = await WebRun.open(browser, url);
       try {
-        assert.ok(web.page.url().startsWith(origin === 'file' ? 'file://' : 'http://127.0.0.1:'));
+        assert.ok((await web.url()).startsWith(origin === 'file' ? 'file://' : 'http://127.0.0.1:'));
         await expectChart(web, pipedChart('ampphase', '\n'));
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         await web.close();
       }
@@ -289,12 +291,12 @@ const hodograph = '#mikhailov?input=' + encodeURIComponent('1 2 3 1\n');
 // at their place (within a device pixel), red: curve pixels }. The canvas's place is found to
 // the device pixel (±1).
 async function chartOnScreen(web) {
-  const place = await web.page.evaluate(() => {
+  const place = await web.evaluate(() => {
     const canvas = document.getElementById('chart');
     const rect = canvas.getBoundingClientRect();
     return { left: rect.left, top: rect.top, ratio: devicePixelRatio, width: canvas.width, height: canvas.height };
   });
-  const shot = readPng(await web.page.screenshot({ scale: 'device' }));
+  const shot = readPng(await web.screenshot());
   const source = await web.chartPixels();
   const isRed = (rgb, k) => rgb[k] === 0xaa && rgb[k + 1] === 0 && rgb[k + 2] === 0;
   // The device pixels a canvas pixel covers, and one more on each side.
@@ -324,13 +326,13 @@ async function chartOnScreen(web) {
   return best;
 }
 
-describe('the page on every screen', { concurrency: 3 }, () => {
+describe('the page on every screen', { concurrency: pagesAtOnce }, () => {
   for (const screen of screens) {
     test(`${screen.name}: no sideways scrolling, 80 columns, the chart whole in view and every pixel of it shown`, async () => {
       const web = await WebRun.open(browser, pageUrl(hodograph), screen.device);
       try {
-        await web.page.waitForTimeout(200);  // the chart was scrolled to on the frame after it opened
-        const layout = await web.page.evaluate(() => {
+        await web.sleep(200);  // the chart was scrolled to on the frame after it opened
+        const layout = await web.evaluate(() => {
           const view = window.visualViewport;
           const chart = document.getElementById('chart').getBoundingClientRect();
           const terminal = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
@@ -356,22 +358,23 @@ describe('the page on every screen', { concurrency: 3 }, () => {
         else assert.ok(shown.redShown >= 0.99 * shown.red, `${shown.red - shown.redShown} of ${shown.red} curve points dropped`);
         await web.press('Enter');
         assert.equal(await web.exitStatus(), 0);
-        assert.deepEqual(web.errors, []);
+        assert.deepEqual(await web.errors(), []);
       } finally {
         await web.close();
       }
     });
   }
 
-  test('phone: a whole mikhailov run by taps on the extra keys and digits from the soft keyboard', async () => {
+  test('phone: a whole mikhailov run by taps on the extra keys and digits from the soft keyboard',
+    { skip: onlyIn('chromium', 'touch') }, async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
     const native = await TerminalRun.start('mikhailov');
     const keys = { ' ': 'space', '-': 'minus', '.': 'point', '\r': 'Enter', Y: 'Y' };
     try {
       await web.page.tap('#terminal');
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea', 'a tap on the terminal focuses it');
-      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'enterkeyhint'), 'enter');
-      assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'decimal');
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea', 'a tap on the terminal focuses it');
+      assert.equal(await web.attribute('.xterm-helper-textarea', 'enterkeyhint'), 'enter');
+      assert.equal(await web.attribute('.xterm-helper-textarea', 'inputmode'), 'decimal');
       for (const line of ['1 -1 1 2\r', 'Y\r', '1 2 3 .5\r', '\r']) {
         for (const character of line) {
           await Promise.all([web.idle(), native.idle()]);
@@ -386,7 +389,7 @@ describe('the page on every screen', { concurrency: 3 }, () => {
         }
         if (line === '1 -1 1 2\r') {
           await web.idle();
-          assert.equal(await web.page.getAttribute('.xterm-helper-textarea', 'inputmode'), 'text', 'letters for (Y/N)');
+          assert.equal(await web.attribute('.xterm-helper-textarea', 'inputmode'), 'text', 'letters for (Y/N)');
         }
       }
       assert.equal(await native.exitStatus(), 0);
@@ -394,7 +397,7 @@ describe('the page on every screen', { concurrency: 3 }, () => {
       await web.idle();
       assert.deepEqual(await web.screen(), native.screen());
       await expectChart(web, readPng(native.png()));
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea',
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea',
         'the keys leave the focus, and the soft keyboard, on the terminal');
     } finally {
       native.close();
@@ -403,13 +406,13 @@ describe('the page on every screen', { concurrency: 3 }, () => {
   });
 });
 
-describe('keyboard and focus', { concurrency: 3 }, () => {
+describe('keyboard and focus', { concurrency: pagesAtOnce }, () => {
   test('transient: its chart closed by a click, the report then takes a key: status 0', async () => {
     const web = await WebRun.open(browser, pageUrl('#transient'));
     try {
       await web.clickChart();
       await web.idle();
-      assert.equal(await web.page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
+      assert.equal(await web.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
       await web.type('x');
       assert.equal(await web.exitStatus(), 0);
     } finally {
@@ -420,9 +423,9 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
   test('Esc then Tab, and Shift+Tab, leave the terminal, as the hint beside it says; Esc alone and Tab alone are typed', async () => {
     const web = await WebRun.open(browser, pageUrl('#mikhailov'));
     try {
-      assert.match(await web.page.textContent('#terminal-hint'), /Esc then Tab leaves the terminal/);
-      assert.ok(await web.page.isVisible('#terminal-hint'));
-      const focused = () => web.page.evaluate(() => document.activeElement.id || document.activeElement.className ||
+      assert.match(await web.text('#terminal-hint'), /Esc then Tab leaves the terminal/);
+      assert.ok(await web.visible('#terminal-hint'));
+      const focused = () => web.evaluate(() => document.activeElement.id || document.activeElement.className ||
         document.activeElement.tagName);
       await web.type('1 2');
       await web.press('Escape');
@@ -432,7 +435,7 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
       assert.equal(await focused(), 'xterm-helper-textarea');
       await web.press('Shift+Tab');
       assert.equal(await focused(), 'SUMMARY', 'the help, above the terminal');
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.idle();
       assert.equal((await web.screen())[1], '1 2', 'the Escape that led out was not typed');
       await web.press('Escape');  // alone: the line is cleared
@@ -453,7 +456,7 @@ describe('keyboard and focus', { concurrency: 3 }, () => {
   });
 });
 
-describe('the page on a web server: copying, frames of a course site', () => {
+describe('the page on a web server: copying, frames of a course site', { skip: onlyIn('chromium', 'clipboard permissions and frames') }, () => {
   let server;
   before(async () => { server = await serveFolder(dirname(pagePath)); });
   after(async () => { await server.close(); });
@@ -462,16 +465,16 @@ describe('the page on a web server: copying, frames of a course site', () => {
     const web = await WebRun.open(browser, `${server.url}index.html#freqchar`);
     try {
       await web.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url.replace(/\/$/, '') });
-      await web.page.evaluate(() => window.plotframePage.terminal.select(0, 0, 17));
+      await web.evaluate(() => window.plotframePage.terminal.select(0, 0, 17));
       await web.press('Control+C');
-      const clipboard = () => web.page.evaluate(() => navigator.clipboard.readText());
-      await web.page.waitForFunction(() => !window.plotframePage.terminal.hasSelection());
+      const clipboard = () => web.evaluate(() => navigator.clipboard.readText());
+      await web.waitFor(() => !window.plotframePage.terminal.hasSelection());
       assert.equal(await clipboard(), 'Выберите систему:');
       assert.equal((await web.state()).status, null, 'the program still runs');
-      await web.page.click('#copy-text');
-      await web.page.waitForFunction(() => /copied/.test(document.getElementById('terminal-hint').textContent));
+      await web.click('#copy-text');
+      await web.waitFor(() => /copied/.test(document.getElementById('terminal-hint').textContent));
       assert.equal(await clipboard(), 'Выберите систему:\n1.Замкнутая\n2.Разомкнутая');
-      await web.page.focus('.xterm-helper-textarea');
+      await web.focus('.xterm-helper-textarea');
       await web.press('Control+C');
       assert.equal(await web.exitStatus(), 255);
     } finally {
@@ -571,13 +574,20 @@ describe('the page on a web server: copying, frames of a course site', () => {
         return [image.naturalWidth, image.naturalHeight];
       });
       assert.deepEqual(picture, [1280, 960]);
+      // A sandbox without allow-popups blocks a link to a new window: the address is there to copy.
+      const address = await frame.evaluate(() => {
+        const field = document.querySelector('#save-refused input');
+        return field && { value: field.value, readOnly: field.readOnly };
+      });
+      assert.deepEqual(address, { value: frame.url(), readOnly: true }, 'the address that opens the page by itself');
+      assert.equal(await frame.locator('#save-refused a[target="_blank"]').count(), 0, 'no link that the sandbox blocks');
     } finally {
       await close();
     }
   });
 });
 
-describe('what the page says', { concurrency: 3 }, () => {
+describe('what the page says', { concurrency: pagesAtOnce }, () => {
   const endings = [
     { program: 'freqchar', input: '2\n0,5\n', status: 106, en: /not a number: .*with a decimal point, not a comma/, ru: /через точку, не через запятую/ },
     { program: 'freqchar', input: '1\n0 0 0 0 0 0 0\n', status: 200, en: /division by zero/, ru: /деление на ноль/i },
@@ -590,10 +600,10 @@ describe('what the page says', { concurrency: 3 }, () => {
       const web = await WebRun.open(browser, pageUrl(`#${ending.program}?input=${encodeURIComponent(ending.input)}`));
       try {
         assert.equal(await web.exitStatus(), ending.status);
-        const status = await web.page.textContent('#status');
+        const status = await web.text('#status');
         assert.match(status, new RegExp(`${ending.program} ended with exit status ${ending.status}: `));
         assert.match(status, ending.en);
-        assert.match(await web.page.textContent('#status [lang="ru"]'), ending.ru);
+        assert.match(await web.text('#status [lang="ru"]'), ending.ru);
       } finally {
         await web.close();
       }
@@ -603,9 +613,9 @@ describe('what the page says', { concurrency: 3 }, () => {
   test('help in English and Russian: what each program asks, the decimal point, Enter, Ctrl-C, links', async () => {
     const web = await WebRun.open(browser, pageUrl(''));
     try {
-      await web.page.click('#help summary');
-      const english = await web.page.textContent('#help section:not([lang])');
-      const russian = await web.page.textContent('#help section[lang="ru"]');
+      await web.click('#help summary');
+      const english = await web.text('#help section:not([lang])');
+      const russian = await web.text('#help section[lang="ru"]');
       for (const text of [english, russian]) {
         for (const { name } of listedPrograms()) assert.ok(text.includes(name), name);
         for (const words of ['0.5', '0,5', '106', 'Enter', 'Ctrl-C', '#freqchar?input=']) assert.ok(text.includes(words), words);
@@ -617,14 +627,15 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
   });
 
-  test('a link of 1 MB is typed in well under a second; a longer one is refused with a message', async () => {
+  test('a link of 1 MB is typed in well under a second; a longer one is refused with a message',
+    { skip: onlyIn('chromium', 'an address of over 1 MiB (Firefox refuses one; WebKitGTK takes over 10 s to load it)') }, async () => {
     // mikhailov's chart waits for Enter and passes over every other key: the million keys are
     // all read, one at a time, and the Enter after them ends the program.
     const keys = 'x'.repeat(1000000);
     const web = await WebRun.open(browser, pageUrl('#mikhailov?input=' + encodeURIComponent(`1 2 3 1\n${keys}\n`)));
     try {
       assert.equal(await web.exitStatus(), 0);
-      const ms = await web.page.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
+      const ms = await web.evaluate(() => window.plotframePage.endedMs - window.plotframePage.startedMs);
       assert.ok(ms < 1000, `${ms} ms from the program's start to its end`);
       assert.deepEqual((await web.screen()).slice(2, 4), ['x'.repeat(80), 'x'.repeat(46)], 'the keys echoed up to the line\'s 126');
     } finally {
@@ -632,7 +643,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
     const tooLong = await WebRun.open(browser, pageUrl('#mikhailov?input=' + 'x'.repeat((1 << 20) + 1)));
     try {
-      assert.match(await tooLong.page.textContent('#status'),
+      assert.match(await tooLong.text('#status'),
         /The link's input is 1048577 bytes, more than the 1048576 \(1 MiB\) a link may type: none of it is typed\./);
       assert.deepEqual((await tooLong.screen()).slice(0, 2), ['Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке', '']);
       assert.equal((await tooLong.state()).status, null);
@@ -644,25 +655,25 @@ describe('what the page says', { concurrency: 3 }, () => {
   test('back to the bare address ends the program and shows the choice', async () => {
     const web = await WebRun.open(browser, pageUrl(''));
     try {
-      await web.page.click('#programs a[data-program="mikhailov"]');
-      await web.page.waitForFunction(() => window.plotframePage.program === 'mikhailov');
+      await web.click('#programs a[data-program="mikhailov"]');
+      await web.waitFor(() => window.plotframePage.program === 'mikhailov');
       await web.idle();
-      await web.page.goBack();
-      await web.page.waitForFunction(() => window.plotframePage.program === null);
-      assert.match(await web.page.textContent('#status'), /Choose a program above/);
+      await web.goBack();
+      await web.waitFor(() => window.plotframePage.program === null);
+      assert.match(await web.text('#status'), /Choose a program above/);
       assert.deepEqual((await web.screen()).filter((row) => row !== ''), []);
     } finally {
       await web.close();
     }
   });
 
-  test('printed: the dialogue black on white and the chart on one A4 page', async () => {
+  test('printed: the dialogue black on white and the chart on one A4 page', { skip: onlyIn('chromium', 'printing to PDF') }, async () => {
     const web = await WebRun.open(browser, pageUrl(hodograph));
     try {
       await web.page.emulateMedia({ media: 'print' });
       const pdf = await web.page.pdf({ format: 'A4' });
       assert.equal((pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length, 1, 'pages');
-      const text = await web.page.evaluate(() => {
+      const text = await web.evaluate(() => {
         window.dispatchEvent(new Event('beforeprint'));
         const element = document.getElementById('print-text');
         const style = getComputedStyle(element);
@@ -674,7 +685,7 @@ describe('what the page says', { concurrency: 3 }, () => {
     }
   });
 
-  test('without JavaScript the page says what it needs; its icon is inline', async () => {
+  test('without JavaScript the page says what it needs; its icon is inline', { skip: onlyIn('chromium', 'JavaScript turned off') }, async () => {
     const context = await browser.newContext({ javaScriptEnabled: false });
     try {
       const page = await context.newPage();
@@ -690,7 +701,7 @@ describe('what the page says', { concurrency: 3 }, () => {
 
 // axe-core's checks in five states of the page: the choice, a prompt, a chart, the end of a run
 // with its status in words, and the phone's layout with the help open.
-describe('accessibility', { concurrency: 3 }, () => {
+describe('accessibility', { concurrency: pagesAtOnce, skip: onlyIn('chromium', 'axe-core run once') }, () => {
   const axeSource = join(root, 'node_modules/axe-core/axe.min.js');
   const states = [
     { name: 'the choice', link: '' },
@@ -704,9 +715,9 @@ describe('accessibility', { concurrency: 3 }, () => {
       const web = await WebRun.open(browser, pageUrl(state.link), state.device);
       try {
         if (state.status) assert.equal(await web.exitStatus(), state.status);
-        if (state.help) await web.page.click('#help summary');
+        if (state.help) await web.click('#help summary');
         if (state.link === hodograph) {
-          const chart = await web.page.evaluate(() => ({
+          const chart = await web.evaluate(() => ({
             role: chart.getAttribute('role'), name: chart.getAttribute('aria-label'),
             text: document.getElementById('chart-description').textContent,
           }));
@@ -714,7 +725,7 @@ describe('accessibility', { concurrency: 3 }, () => {
             text: 'Drawn after the dialogue: Введите коэффициенты A0,A1,A2,A3 - по одному коэф. на строчке / 1 2 3 1' });
         }
         await web.page.addScriptTag({ path: axeSource });
-        const violations = await web.page.evaluate(async () =>
+        const violations = await web.evaluate(async () =>
           (await window.axe.run(document, { resultTypes: ['violations'] })).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(', ')}`));
         assert.deepEqual(violations, []);
       } finally {
@@ -740,15 +751,221 @@ test('the page takes the chart\'s colours from the programs\' palette', async ()
 
   const web = await WebRun.open(browser, pageUrl('#ampphase'));
   try {
-    const shown = await web.page.evaluate(() => {
+    const shown = await web.evaluate(() => {
       const style = getComputedStyle(document.documentElement);
       return Array.from({ length: 16 }, (_, number) => style.getPropertyValue(`--palette-${number}`).trim());
     });
     assert.deepEqual(shown, palette, 'the page\'s --palette-N');
-    const current = await web.page.evaluate(() => getComputedStyle(document.querySelector('nav a[aria-current="page"]')).borderTopColor);
+    const current = await web.evaluate(() => getComputedStyle(document.querySelector('nav a[aria-current="page"]')).borderTopColor);
     const [r, g, b] = [1, 3, 5].map((at) => parseInt(palette[1].slice(at, at + 2), 16));
     assert.equal(current, `rgb(${r}, ${g}, ${b})`, 'the chosen program\'s border, colour 1');
   } finally {
     await web.close();
   }
 });
+
+// ---- Wide screens, old browsers, paper, frames and keyboards: what each of them broke.
+
+describe('two columns (from 1408 CSS px): a long status line wraps in the console column', { concurrency: pagesAtOnce }, () => {
+  const good = '2\n0.5 1.5 2 1 0.3 0.7 1\n';
+  const cases = [
+    { name: 'error 106 typed, at 1408 px', width: 1408, link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },
+    { name: 'error 106 typed, at 1920 px', width: 1920, link: '#freqchar?input=' + encodeURIComponent('2\n0,5\n'), status: 106 },
+    { name: 'error 106 from an explore field, at 2560 px', width: 2560, link: '#freqchar?input=' + encodeURIComponent(good), field: ['#explore-A2', '2x'], status: 106 },
+    { name: 'exit status 255, at 1500 px', width: 1500, link: '#mikhailov?input=' + encodeURIComponent('1 2\u0003'), status: 255 },
+    { name: 'the notice of a link over 1 MiB, at 1500 px', width: 1500, link: '#mikhailov?input=' + 'x'.repeat((1 << 20) + 1),
+      skip: onlyIn('chromium', 'an address of over 1 MiB') },
+  ];
+  for (const { name, width, link, field, status, skip } of cases) {
+    test(name, { skip }, async () => {
+      const web = await WebRun.open(browser, pageUrl(link), { viewport: { width, height: 1000 } });
+      try {
+        if (field) {
+          await web.fill(...field);
+          await web.waitFor(() => window.plotframeExplore && !window.plotframeExplore.busy);
+        }
+        if (status) assert.equal(await web.exitStatus(), status);
+        await web.sleep(100);
+        const layout = await web.evaluate(() => {
+          const box = (selector) => {
+            const { width, height, right } = document.querySelector(selector).getBoundingClientRect();
+            return { width, height, right };
+          };
+          return { pageWidth: document.documentElement.scrollWidth, viewWidth: document.documentElement.clientWidth,
+            console: box('#console').width, terminal: box('#terminal').width, chart: box('#chart'), status: box('#status').height };
+        });
+        assert.ok(layout.pageWidth <= layout.viewWidth, `the page is ${layout.pageWidth} px wide in ${layout.viewWidth}`);
+        assert.ok(layout.console <= layout.terminal + 1, `the console column is ${layout.console} px for a terminal of ${layout.terminal}`);
+        // Beside a terminal of at most 690 px, what is left for the chart at 1408 px is 670.
+        assert.ok(layout.chart.width >= 640 && layout.chart.right <= layout.viewWidth, `the chart: ${JSON.stringify(layout.chart)}`);
+        assert.ok(layout.status > 0);
+      } finally {
+        await web.close();
+      }
+    });
+  }
+});
+
+test('a browser without DecompressionStream: which browsers run the programs, in English and Russian',
+  { skip: engine === 'webkit' && 'WebDriver runs no script before the page\'s own' }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'), undefined,
+      { beforeLoad: () => { delete window.DecompressionStream; }, ready: false });
+    try {
+      await web.waitFor(() => document.getElementById('status').textContent !== '');
+      await web.sleep(300);
+      const english = await web.text('#status');
+      const russian = await web.text('#status [lang="ru"]');
+      // The first versions with DecompressionStream('deflate-raw'): Chrome and Edge 103,
+      // Firefox 113, Safari 16.4.
+      for (const text of [english, russian]) assert.match(text, /Chrome.*103.*Firefox 113.*Safari 16\.4/, text);
+      assert.match(english, /this browser/i);
+      assert.match(russian, /браузер/);
+      assert.doesNotMatch(english, /Error|stopped/);
+      assert.deepEqual(await web.errors(), []);
+    } finally {
+      await web.close();
+    }
+  });
+
+test('printed after the program ended: the chart at full strength, no explore fields, sliders or buttons',
+  { skip: onlyIn('chromium', 'print media') }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent('2\n0.5 1.5 2 1 0.3 0.7 1\n\n')));
+    try {
+      assert.equal(await web.exitStatus(), 0);
+      await web.page.emulateMedia({ media: 'print' });
+      const printed = await web.evaluate(() => ({
+        chart: getComputedStyle(document.getElementById('chart')).opacity,
+        controls: [...document.querySelectorAll('.explore input, .explore button, .explore label')]
+          .filter((element) => element.getClientRects().length > 0).map((element) => element.id || element.textContent),
+      }));
+      assert.deepEqual(printed, { chart: '1', controls: [] });
+      // The chart's background on paper is the program's light cyan, 85, 255, 255.
+      const shot = readPng(await web.page.screenshot({ fullPage: true }));
+      const corner = await web.evaluate(() => {
+        const rect = document.getElementById('chart').getBoundingClientRect();
+        return { x: Math.round(rect.left + 3), y: Math.round(rect.top + window.scrollY + 3) };
+      });
+      const k = 3 * (corner.y * shot.width + corner.x);
+      assert.deepEqual([...shot.rgb.subarray(k, k + 3)], [85, 255, 255]);
+    } finally {
+      await web.close();
+    }
+  });
+
+// One at a time: a browser's window behind another (WebKit's) has no focus to show.
+describe('keyboard', () => {
+  // Tab pressed from the top of the page, each element it reaches in turn.
+  async function tabWalk(web, presses) {
+    await web.evaluate(() => { document.activeElement.blur(); window.getSelection().removeAllRanges(); });
+    const reached = [];
+    for (let k = 0; k < presses; ++k) {
+      await web.press('Tab');
+      reached.push(await web.focused());
+    }
+    return reached;
+  }
+
+  test('the bare page: Tab passes over the terminal and the empty chart to the end of the page', async () => {
+    const web = await WebRun.open(browser, pageUrl(''));
+    try {
+      const reached = await tabWalk(web, 10);
+      assert.ok(!reached.includes('xterm-helper-textarea') && !reached.includes('chart'), reached.join(', '));
+      assert.ok(reached.includes('copy-text'), `the walk goes on past the terminal: ${reached.join(', ')}`);
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('the terminal shows that it has the focus, and that it has not', async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'));
+    try {
+      const outline = () => web.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('terminal'));
+        return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+      });
+      assert.equal(await web.focused(), 'xterm-helper-textarea');
+      const focused = await outline();
+      assert.ok(focused.style !== 'none' && focused.width >= 2, `focused: ${JSON.stringify(focused)}`);
+      await web.focus('#copy-text');
+      assert.equal((await outline()).style, 'none', 'not focused');
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('a chart shown is a Tab stop, before Save PNG', async () => {
+    const web = await WebRun.open(browser, pageUrl(hodograph));
+    try {
+      await web.focus('#save');
+      await web.press('Shift+Tab');
+      assert.equal(await web.focused(), 'chart');
+    } finally {
+      await web.close();
+    }
+  });
+
+  // 1366 × 768, one column: the terminal above, the chart below it, the page scrolled to it.
+  const laptop = { viewport: { width: 1366, height: 768 } };
+  const terminalInView = (web) => web.evaluate(() => {
+    const rect = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+    return rect.top >= 0 && rect.bottom <= window.innerHeight ? true : { top: rect.top, bottom: rect.bottom, view: window.innerHeight };
+  });
+
+  test('1366 × 768: transient\'s chart closed by a click, the report that waits for a key is in view', async () => {
+    const web = await WebRun.open(browser, pageUrl('#transient'), laptop);
+    try {
+      await web.clickChart();
+      await web.idle();
+      await web.sleep(100);
+      assert.equal((await web.screen())[6].trim(), 'Данные!');
+      assert.equal(await terminalInView(web), true);
+      assert.equal(await web.focused(), 'xterm-helper-textarea');
+    } finally {
+      await web.close();
+    }
+  });
+
+  test('1366 × 768: Save PNG by Enter, the terminal it gives the focus to is in view',
+    { skip: onlyIn('chromium', 'playwright\'s downloads') }, async () => {
+      const web = await WebRun.open(browser, pageUrl('#freqchar?input=' + encodeURIComponent('2\n0.5 1.5 2 1 0.3 0.7 1\n')), laptop);
+      try {
+        await web.focus('#save');
+        await Promise.all([web.page.waitForEvent('download'), web.press('Enter')]);
+        await web.sleep(100);
+        assert.equal(await web.focused(), 'xterm-helper-textarea');
+        assert.equal(await terminalInView(web), true);
+      } finally {
+        await web.close();
+      }
+    });
+});
+
+// A phone's keyboard types by input events, some with no key event at all: Android keyboards'
+// insertText, voice input, a word from the suggestions. What the page must not lose.
+test('soft keyboards: text that comes without key events reaches the program',
+  { skip: onlyIn('chromium', 'input without key events (the DevTools protocol\'s insertText)') }, async () => {
+    const web = await WebRun.open(browser, pageUrl('#mikhailov'), screens[0].device);
+    try {
+      await web.focus('.xterm-helper-textarea');
+      // Text inserted as it is, and a number composed first (as a keyboard's suggestion is)
+      // and then committed.
+      const devtools = await web.context.newCDPSession(web.page);
+      for (const number of ['1', '2', '3', '1']) {
+        if (number === '3') {
+          await devtools.send('Input.imeSetComposition', { text: number, selectionStart: 1, selectionEnd: 1 });
+          await devtools.send('Input.insertText', { text: number });
+        } else {
+          await web.page.keyboard.insertText(number);
+        }
+        await web.idle();
+        await web.page.keyboard.insertText(' ');
+      }
+      await web.idle();
+      assert.equal((await web.screen())[1], '1 2 3 1', 'each number once, and the blanks between them');
+      await web.press('Enter');
+      await web.idle();
+      assert.equal((await web.state()).charts, 1);
+    } finally {
+      await web.close();
+    }
+  });

@@ -128,23 +128,27 @@ const createExplorer = (() => {
     }
     new ResizeObserver(() => { place(ghost); place(why); }).observe(chart);
 
-    function announce(text) {
+    // lang: 'ru' for the program's own Russian words (the page's are English).
+    function announce(text, lang = null) {
       if (text === announced) return;  // a slider's every step would be too much to hear
       announced = text;
       announcer.textContent = text;
+      if (lang) announcer.lang = lang;
+      else announcer.removeAttribute('lang');
     }
 
-    function showWhy(lines) {
+    function showWhy(lines, lang = null) {
       clearChart();
       ghost.hidden = true;
       why.replaceChildren(...lines.map((line) => {
         const p = document.createElement('p');
         p.textContent = line;
+        if (lang) p.lang = lang;
         return p;
       }));
       why.hidden = false;
       place(why);
-      announce(lines.join(' '));
+      announce(lines.join(' '), lang);
     }
 
     // The fields of a program, made once its dialogue has been read.
@@ -162,7 +166,9 @@ const createExplorer = (() => {
         const input = document.createElement('input');
         input.type = 'text';
         input.id = id;
-        input.inputMode = 'decimal';
+        // iOS's number pads have no minus: a number that may be negative gets the keyboard that
+        // has one; a choice of whole numbers from 1 the digits.
+        input.inputMode = fixedSliders[name]?.[fieldName]?.min >= 0 ? 'numeric' : 'text';
         input.autocomplete = 'off';
         input.spellcheck = false;
         input.setAttribute('aria-describedby', id + '-meaning');
@@ -264,7 +270,9 @@ const createExplorer = (() => {
       if (empty) {
         pendingChange = null;
         markField(empty, 'a number is needed');
-        announce(`${empty.name} needs a number.`);
+        // What stood over the chart (an error of the last run) gives way to the field's need.
+        if (why.hidden) announce(`${empty.name} needs a number.`);
+        else showWhy([`${empty.name} needs a number.`]);
         return;
       }
       markField(null);
@@ -439,7 +447,7 @@ const createExplorer = (() => {
         const verdict = run.output.split(/\r?\n/).find((line) => line.trim() !== '');
         if (verdict !== undefined && numbersJustRead() && valuesRead()) {
           takeValuesRead();
-          showWhy([verdict]);
+          showWhy([verdict], 'ru');  // the program's verdict, "Система неустойчива"
         }
         settled();
       },

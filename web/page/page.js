@@ -48,7 +48,7 @@
 
   let terminalSource = null;  // xterm.js, while it is unpacked
   function makeTerminal() {
-    if (terminalSource) return;
+    if (terminalSource || !canUnpack) return;
     const source = document.getElementById('xterm-source');
     terminalSource = unpacked(source).then((bytes) => {
       const script = document.createElement('script');
@@ -74,9 +74,30 @@
     term.open(terminalElement);
     fitTerminal();
     const textarea = term.textarea;
+    textarea.tabIndex = terminal.typed ? 0 : -1;
     textarea.setAttribute('enterkeyhint', 'enter');
     textarea.setAttribute('inputmode', 'decimal');
-    term.onData((text) => { if (terminal.typed) terminal.typed(encoder.encode(text)); });
+    term.onData((text) => {
+      speakTerminal();
+      if (terminal.typed) terminal.typed(encoder.encode(text));
+    });
+    // In screen-reader mode xterm.js takes text only from key events; a soft keyboard may send
+    // it without any (Android keyboards, voice input, a suggestion picked): such input events
+    // are typed here. One that follows a key event (a key with code 229 as a composition
+    // goes) is xterm.js's.
+    let keySinceInput = false;
+    textarea.addEventListener('keydown', () => { keySinceInput = true; }, true);
+    textarea.addEventListener('input', (event) => {
+      const keyless = !keySinceInput;
+      keySinceInput = false;
+      if (!keyless || event.isComposing || !terminal.typed) return;
+      const text = event.inputType === 'insertText' ? event.data : event.inputType === 'insertLineBreak' ? '\r' : null;
+      if (!text) return;
+      textarea.value = '';
+      typeHeldEscape();
+      speakTerminal();
+      terminal.typed(encoder.encode(text));
+    });
     term.onWriteParsed(suitKeyboardToPrompt);
     term.attachCustomKeyEventHandler(terminalKey);
     for (const bytes of terminal.pending) term.write(bytes);
@@ -144,15 +165,27 @@
     else terminal.pending.push(bytes);
   }
 
+  // xterm.js reads what the program writes out in its live region; a run of the explore fields'
+  // own is announced by them, not twice. Keys typed in the terminal make it speak again.
+  function muteTerminal(muted) {
+    const live = terminal.term && terminal.term.element.querySelector('.live-region');
+    if (live) live.setAttribute('aria-live', muted ? 'off' : 'assertive');
+  }
+  function speakTerminal() { muteTerminal(false); }
+
   function resetTerminal() {
     output.length = 0;
     if (terminal.term) terminal.term.reset();
     else terminal.pending = [];
   }
 
-  function focusTerminal() {
+  // intoView: also scrolled into view, where the focus comes to it from elsewhere on the page
+  // (the chart closed by a click, Save PNG): what waits for the keys is then on the screen.
+  function focusTerminal({ intoView = false } = {}) {
     terminal.wantsFocus = !terminal.term;
-    if (terminal.term) terminal.term.textarea.focus({ preventScroll: true });  // a host page around the page stays where it is
+    if (!terminal.term) return;
+    terminal.term.textarea.focus({ preventScroll: true });  // a host page around the page stays where it is
+    if (intoView) reveal(terminalElement);
   }
 
   // The terminal's rows, its scrollback too; trailing blank rows dropped.
@@ -189,6 +222,8 @@
     if (terminal.typed) terminal.typed(encoder.encode('\x1b'));
   }
   function terminalKey(event) {
+    // WebKit follows an Escape's keydown with a keypress, which xterm.js would type at once.
+    if (event.type === 'keypress' && event.key === 'Escape') return false;
     if (event.type !== 'keydown') return true;
     const plain = !event.ctrlKey && !event.altKey && !event.metaKey;
     if (event.key === 'Tab' && plain && (event.shiftKey || heldEscape !== null)) {
@@ -352,11 +387,12 @@
     chartSize.observe(chart);  // a browser without that box: CSS pixels times the ratio
   }
 
-  // The whole chart into the visual viewport (what a pinch-zoomed phone shows), its top first
-  // where it is taller; only this page's own scrolling moves, never a page around it.
-  function revealChart() {
+  // The whole chart (or terminal) into the visual viewport (what a pinch-zoomed phone shows),
+  // its top first where it is taller; only this page's own scrolling moves, never a page around it.
+  function revealChart() { reveal(chart); }
+  function reveal(element) {
     const view = window.visualViewport;
-    const rect = chart.getBoundingClientRect();
+    const rect = element.getBoundingClientRect();
     const top = rect.top - (view ? view.offsetTop : 0);
     const height = view ? view.height : window.innerHeight;
     const margin = Math.max(0, Math.min(8, (height - rect.height) / 2));
@@ -381,6 +417,7 @@
 
   function clearChart() {
     blankChart();
+    chart.tabIndex = -1;  // nothing to close or save there
     chart.classList.add('closed');
     chart.setAttribute('aria-label', 'No chart yet');
     chartDescription.replaceChildren();
@@ -450,6 +487,24 @@
     if (length !== module.length) throw new Error('a program\'s module is damaged');
     return module;
   }
+
+  // The programs and the terminal are stored deflated; a browser unpacks them with
+  // DecompressionStream('deflate-raw'), which came in Chrome and Edge 103, Firefox 113 and
+  // Safari 16.4. An older one is told so instead of failing on the first program.
+  const canUnpack = (() => {
+    try {
+      new DecompressionStream('deflate-raw');
+      return true;
+    } catch {
+      return false;
+    }
+  })();
+  const unpackingNeeded = [
+    'this browser cannot unpack them (it has no DecompressionStream for deflate-raw); they run in ' +
+      'Chrome or Edge 103, Firefox 113, Safari 16.4 (iOS 16.4) or later',
+    'программы не запускаются в этом браузере: он не может их распаковать (в нём нет DecompressionStream ' +
+      'для deflate-raw); они работают в Chrome или Edge 103, Firefox 113, Safari 16.4 (iOS 16.4) и новее',
+  ];
 
   // The bytes an element holds, compressed by raw deflate, in base64. The stream is read here
   // chunk by chunk: that ends in promise callbacks, before the browser goes on with the page,
@@ -558,7 +613,16 @@
       });
     }
 
-    // Module.page: the calls the program makes.
+    // Module.page: the calls the program makes. After each wait the page resumes the program
+    // itself, so that an exit() there ends it as at its start: by an exception that is caught
+    // (left to the browser, it is an unhandled rejection, which Firefox logs).
+    resume(wakeUp) {
+      try {
+        wakeUp();
+      } catch (error) {
+        if (!isExit(error)) this.failed(String(error));
+      }
+    }
     takeInput(size) { return this.queue.take(size); }
     waitForInput(timeoutMs) { return this.waitFor(timeoutMs, false); }
     waitForEvent(timeoutMs) { return this.waitFor(timeoutMs, true); }
@@ -584,6 +648,7 @@
       this.chartShown = true;
       this.chartEnter = false;
       chart.classList.remove('closed');
+      chart.tabIndex = 0;
       saveButton.disabled = false;
       offerTable(true);
       chartNote.textContent = 'Enter in the terminal, or a click on the chart, closes it.';
@@ -622,7 +687,7 @@
       chart.classList.add('closed');
       chartNote.textContent = 'The chart is closed; Save PNG still saves it.';
       const focused = document.activeElement;
-      if (!focused || focused === chart || focused === document.body) focusTerminal();
+      if (!focused || focused === chart || focused === document.body) focusTerminal({ intoView: true });
     }
 
     offerFile(name, bytes) {
@@ -675,14 +740,17 @@
     const picture = document.createElement('img');
     picture.src = url;
     picture.alt = `The chart ${name}`;
-    const alone = document.createElement('a');
-    alone.href = location.href;
-    alone.target = '_blank';
-    alone.textContent = 'open the page by itself';
+    // Its address to copy, not a link to a new window: a sandbox that refuses downloads mostly
+    // refuses new windows too.
+    const address = document.createElement('input');
+    address.readOnly = true;
+    address.value = location.href;
+    address.setAttribute('aria-label', 'The address of this page');
+    address.addEventListener('focus', () => address.select());
     saveRefused.replaceChildren(
       `${name}: this page is shown inside another site's page, which may refuse downloads. ` +
-      'If no file came, save the picture below (right click or long press, "Save image as"), or ',
-      alone, '.', picture);
+      'If no file came, save the picture below (right click or long press, "Save image as"), or open ' +
+      'this address in a new tab, where the page is by itself: ', address, picture);
     saveRefused.hidden = false;
   }
 
@@ -820,6 +888,10 @@
   // A run again with an edited input (rerun) keeps the focus where it is and the old chart
   // until the new one replaces it.
   function start(name, input, { rerun = false } = {}) {
+    if (!canUnpack) {
+      showStatus('The programs cannot run in this browser', unpackingNeeded);
+      return;
+    }
     if (run) run.stop();
     const thisRun = new Run(name);
     run = thisRun;
@@ -827,7 +899,9 @@
     pageState.startedMs = performance.now();
     pageState.endedMs = null;
     terminal.typed = (bytes) => thisRun.typed(bytes);
+    if (terminal.term) terminal.term.textarea.tabIndex = 0;
     resetTerminal();
+    muteTerminal(rerun);
     if (rerun) {
       saveButton.disabled = true;
       offerTable(false);
@@ -872,6 +946,7 @@
     if (run) run.stop();
     run = null;
     terminal.typed = null;
+    if (terminal.term) terminal.term.textarea.tabIndex = -1;  // on the bare page it takes no keys
     resetTerminal();
     clearChart();
     for (const link of document.querySelectorAll('#programs a')) link.removeAttribute('aria-current');
@@ -882,9 +957,6 @@
   function typedBytes(text) { return encoder.encode(text.replace(/\r?\n/g, '\r')); }
 
   function isExit(error) { return error && error.name === 'ExitStatus'; }
-  // An exit() that ends the program after a wait leaves the module from a promise's callback.
-  window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
-  window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
 
   // "#name" or "#name?input=text"; a name the page does not know shows the choice. The input is
   // typed as it stands, each line end as Enter.
@@ -946,7 +1018,7 @@
   }
   saveButton.addEventListener('click', () => {
     saveChart();
-    if (run && run.chartOpen) focusTerminal();  // Enter goes on closing the chart, not saving it again
+    if (run && run.chartOpen) focusTerminal({ intoView: true });  // Enter goes on closing the chart, not saving it again
   });
   window.addEventListener('hashchange', () => startFromLink(false));
 

@@ -21,5 +21,10 @@ struct SharedMemory {
 
 SharedMemory make_shared_memory(std::size_t size);
 void release_shared_memory(SharedMemory& memory);  // unmapped and closed; an empty one is left
-// A handle to memory that another process shared with us (a Wayland keymap) and we do not map.
+// Memory that another process shared with us (a Wayland keymap), mapped to be read: size bytes
+// of it, copy-on-write so that the sender's later writes cannot change what was read. The
+// handle is the memory's from then on (release_shared_memory closes it); address nullptr,
+// the handle closed, where it cannot be mapped.
+SharedMemory map_received_shared_memory(int handle, std::size_t size);
+// A handle to memory that another process shared with us and we do not map.
 void release_received_shared_memory(int handle);

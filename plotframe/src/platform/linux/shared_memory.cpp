@@ -27,6 +27,18 @@ void release_shared_memory(SharedMemory& memory) {
     memory = {};
 }
 
+SharedMemory map_received_shared_memory(int handle, std::size_t size) {
+    SharedMemory memory;
+    if (handle < 0) return memory;
+    void* address = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, 0) : MAP_FAILED;
+    if (address == MAP_FAILED) {
+        ::close(handle);
+        return memory;
+    }
+    memory = {address, size, handle};
+    return memory;
+}
+
 void release_received_shared_memory(int handle) {
     if (handle >= 0) ::close(handle);
 }

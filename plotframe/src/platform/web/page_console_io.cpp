@@ -30,7 +30,11 @@ EM_JS(int, page_take_input, (char* buffer, int size), {
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
-EM_ASYNC_JS(void, page_wait_for_input, (int timeout_ms), { await Module.page.waitForInput(timeout_ms); });
+// The program suspended (Asyncify) until the page has input; the page resumes it, and takes the
+// exit() that may end it then (web/CMakeLists.txt lists this import as one that suspends).
+EM_JS(void, page_wait_for_input, (int timeout_ms), {
+    return Asyncify.handleSleep((wakeUp) => { Module.page.waitForInput(timeout_ms).then(() => Module.page.resume(wakeUp)); });
+});
 EM_JS(void, page_write, (int stream, const char* bytes, int size), {
     Module.page.write(stream, HEAPU8.subarray(bytes, bytes + size));  // 1 standard output, 2 error, 3 the echo; copied there
 });

@@ -46,8 +46,9 @@ private:
     const Canvas& canvas_;
 };
 
-// The window as the chart's driver: the X11 window where there is an X display, else the Wayland
-// one (X11 first where both are: bench/window-run measures both). Enter and the close button end
+// The window as the chart's driver: the Wayland window where a compositor is named
+// (WAYLAND_DISPLAY), else the X11 one; SDL_VIDEODRIVER=x11, or WAYLAND_DISPLAY unset, chooses
+// X11 in a Wayland session. Enter and the close button end
 // the wait for Enter; at CloseGraph the window closes, at an early end it is left to the
 // process's end. nullptr where neither opens.
 std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request);

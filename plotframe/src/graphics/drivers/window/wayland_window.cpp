@@ -1,202 +1,47 @@
-// wayland_window.cpp — the client: libwayland-client's functions looked up at run time, the
-// protocols' requests made through wl_proxy_marshal_flags with the request numbers of their
-// generated headers (as the headers' inline functions do, which would link the library), the
-// interfaces those made at build time, and two shared-memory buffers for each surface.
+// wayland_window.cpp — the client: the compositor's globals and screens, the window's surfaces,
+// its configures, and the wait. The protocols' requests are spoken as wayland_protocol.hpp says,
+// the pictures are wayland_buffers.hpp's, the title bar and the pointer wayland_frame.hpp's, the
+// keys wayland_keys.hpp's, the scale and the start-up size wayland_screens.hpp's.
+//
+// Surfaces: where the compositor draws the title bar, the picture is the toplevel's surface;
+// where the program draws it, the toplevel's surface is the frame (bar and margin) and the
+// picture a subsurface on it, so that the compositor, which places the toplevel's surface inside
+// the screen, places the bar there too (a bar on a subsurface above the picture could start
+// above the screen). Both are committed together (the subsurface is synchronised).
 #include "graphics/drivers/window/wayland_window.hpp"
 
-#include <wayland-client-core.h>
-#include <wayland-client-protocol.h>
-#include <wayland-cursor.h>
-
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-client-protocol.h"
+#include "xdg-output-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "graphics/drivers/window/wayland_buffers.hpp"
+#include "graphics/drivers/window/wayland_frame.hpp"
+#include "graphics/drivers/window/wayland_keys.hpp"
+#include "graphics/drivers/window/wayland_protocol.hpp"
+#include "graphics/drivers/window/wayland_screens.hpp"
 #include "graphics/drivers/window/window_picture.hpp"
-#include "graphics/font.hpp"
-#include "platform/shared_library.hpp"
-#include "platform/shared_memory.hpp"
 #include "platform/wake_up.hpp"
 
 namespace {
 
-// The library's functions. It is loaded once and then stays: its objects live until the
-// process ends where the window is left to the end.
-struct WaylandClient {
-    decltype(&wl_display_connect) display_connect;
-    decltype(&wl_display_disconnect) display_disconnect;
-    decltype(&wl_display_get_fd) display_get_fd;
-    decltype(&wl_display_flush) display_flush;
-    decltype(&wl_display_dispatch_pending) display_dispatch_pending;
-    decltype(&wl_display_prepare_read) display_prepare_read;
-    decltype(&wl_display_read_events) display_read_events;
-    decltype(&wl_display_cancel_read) display_cancel_read;
-    decltype(&wl_proxy_marshal_flags) proxy_marshal_flags;
-    decltype(&wl_proxy_add_listener) proxy_add_listener;
-    decltype(&wl_proxy_get_version) proxy_get_version;
-    decltype(&wl_proxy_destroy) proxy_destroy;
+constexpr std::uint32_t left_button = 0x110;  // BTN_LEFT, as the compositor passes it on
+
+// A screen's objects and what they told.
+struct Output {
+    wl_output* output = nullptr;
+    zxdg_output_v1* logical = nullptr;
+    Screen screen;
 };
-WaylandClient wayland;  // filled by load_wayland()
-
-bool load_wayland() {
-    static const bool loaded = [] {
-        SharedLibrary library = load_library("libwayland-client.so.0");
-        if (library == nullptr) return false;
-        const bool found = resolve(library, "wl_display_connect", wayland.display_connect) &&
-                           resolve(library, "wl_display_disconnect", wayland.display_disconnect) &&
-                           resolve(library, "wl_display_get_fd", wayland.display_get_fd) &&
-                           resolve(library, "wl_display_flush", wayland.display_flush) &&
-                           resolve(library, "wl_display_dispatch_pending", wayland.display_dispatch_pending) &&
-                           resolve(library, "wl_display_prepare_read", wayland.display_prepare_read) &&
-                           resolve(library, "wl_display_read_events", wayland.display_read_events) &&
-                           resolve(library, "wl_display_cancel_read", wayland.display_cancel_read) &&
-                           resolve(library, "wl_proxy_marshal_flags", wayland.proxy_marshal_flags) &&
-                           resolve(library, "wl_proxy_add_listener", wayland.proxy_add_listener) &&
-                           resolve(library, "wl_proxy_get_version", wayland.proxy_get_version) &&
-                           resolve(library, "wl_proxy_destroy", wayland.proxy_destroy);
-        if (!found) unload_library(library);
-        return found;
-    }();
-    return loaded;
-}
-
-// libwayland-cursor, for the pointer's image over the window (a compositor shows none where the
-// client sets none): loaded when the pointer first comes in, never before the first frame.
-struct CursorLibrary {
-    decltype(&wl_cursor_theme_load) theme_load;
-    decltype(&wl_cursor_theme_destroy) theme_destroy;
-    decltype(&wl_cursor_theme_get_cursor) theme_get_cursor;
-    decltype(&wl_cursor_image_get_buffer) image_get_buffer;
-};
-CursorLibrary cursors;  // filled by load_cursors()
-
-bool load_cursors() {
-    static const bool loaded = [] {
-        SharedLibrary library = load_library("libwayland-cursor.so.0");
-        if (library == nullptr) return false;
-        const bool found = resolve(library, "wl_cursor_theme_load", cursors.theme_load) &&
-                           resolve(library, "wl_cursor_theme_destroy", cursors.theme_destroy) &&
-                           resolve(library, "wl_cursor_theme_get_cursor", cursors.theme_get_cursor) &&
-                           resolve(library, "wl_cursor_image_get_buffer", cursors.image_get_buffer);
-        if (!found) unload_library(library);
-        return found;
-    }();
-    return loaded;
-}
-
-// The pointer image's size in pixels, as desktops make it by default.
-constexpr int cursor_size = 24;
-
-wl_proxy* proxy(auto* object) { return reinterpret_cast<wl_proxy*>(object); }
-
-// A request on the object; made: the interface of the object it makes (its new_id argument is
-// passed as nullptr), which gets the object's version.
-template <typename Made = wl_proxy, typename... Arguments>
-Made* request(auto* object, std::uint32_t opcode, const wl_interface* made, Arguments... arguments) {
-    return reinterpret_cast<Made*>(wayland.proxy_marshal_flags(proxy(object), opcode, made,
-                                                               wayland.proxy_get_version(proxy(object)), 0, arguments...));
-}
-// The object's destructor request; the object is gone with it.
-void destroy(auto* object, std::uint32_t opcode) {
-    wayland.proxy_marshal_flags(proxy(object), opcode, nullptr, wayland.proxy_get_version(proxy(object)),
-                                WL_MARSHAL_FLAG_DESTROY);
-}
-template <typename Listener>
-void listen(auto* object, const Listener& listener, void* data) {
-    wayland.proxy_add_listener(proxy(object), reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&listener)), data);
-}
-
-// The kernel's input event codes, as the compositor passes them on (linux/input-event-codes.h).
-constexpr std::uint32_t key_enter = 28, key_keypad_enter = 96, key_s = 31, key_letter_t = 20, left_button = 0x110;
-// The Control modifier's bit in the compositor's modifier masks: xkb's real modifiers come in
-// a fixed order (Shift, Lock, Control, Mod1 … Mod5), whatever the keymap.
-constexpr std::uint32_t control_mask = 1u << 2;
-
-// The title bar the program draws where the compositor draws none: its height above the
-// picture, and the margin around both that takes the pointer for resizing (drawn transparent).
-constexpr int bar_height = 32, resize_margin = 8;
-constexpr std::uint32_t bar_colour = 0xFF303030, bar_ink = 0xFFE6E6E6;  // ARGB
-constexpr int title_scale = 2;  // the canvas font's 8 × 8 glyphs drawn 16 × 16
-
-// One wl_buffer over shared memory of its own, and whether the compositor may be reading it.
-struct Buffer {
-    SharedMemory memory;
-    wl_buffer* buffer = nullptr;
-    int width = 0, height = 0;
-    bool busy = false;  // attached and not yet released
-
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() {
-        // A buffer the compositor still reads may go: it keeps its own mapping of the memory.
-        if (buffer != nullptr) destroy(buffer, WL_BUFFER_DESTROY);
-        release_shared_memory(memory);
-    }
-    std::uint32_t* pixels() const { return static_cast<std::uint32_t*>(memory.address); }
-
-    static void released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
-    static constexpr wl_buffer_listener listener = {.release = released};
-};
-
-// A buffer of the size and format over shared memory of its own; nullptr when none can be made.
-std::unique_ptr<Buffer> make_buffer(wl_shm* shm, int width, int height, std::uint32_t format) {
-    auto buffer = std::make_unique<Buffer>();
-    const int stride = width * 4;
-    buffer->memory = make_shared_memory(std::size_t(stride) * std::size_t(height));
-    if (buffer->memory.address == nullptr) return nullptr;
-    auto* pool = request<wl_shm_pool>(shm, WL_SHM_CREATE_POOL, &wl_shm_pool_interface, nullptr, buffer->memory.handle,
-                                      std::int32_t(buffer->memory.size));
-    if (pool == nullptr) return nullptr;
-    buffer->buffer = request<wl_buffer>(pool, WL_SHM_POOL_CREATE_BUFFER, &wl_buffer_interface, nullptr, 0, width, height,
-                                        stride, format);
-    destroy(pool, WL_SHM_POOL_DESTROY);  // the buffer keeps the memory for the compositor
-    if (buffer->buffer == nullptr) return nullptr;
-    listen(buffer->buffer, Buffer::listener, buffer.get());
-    buffer->width = width;
-    buffer->height = height;
-    return buffer;
-}
-
-// A surface's two buffers: one the compositor shows, one to draw the next picture into.
-class Buffers {
-public:
-    // A buffer of the size the compositor is not reading (made anew when the size changed);
-    // nullptr when none can be made.
-    Buffer* next(wl_shm* shm, int width, int height, std::uint32_t format) {
-        int slot = -1;
-        for (int k : {0, 1})
-            if (buffers_[k] && !buffers_[k]->busy && buffers_[k]->width == width && buffers_[k]->height == height) slot = k;
-        if (slot < 0) {
-            slot = buffers_[last_shown_] && !buffers_[last_shown_]->busy ? last_shown_ : 1 - last_shown_;
-            buffers_[slot] = make_buffer(shm, width, height, format);
-            if (!buffers_[slot]) return nullptr;
-        }
-        last_shown_ = slot;
-        return buffers_[slot].get();
-    }
-
-private:
-    std::unique_ptr<Buffer> buffers_[2];
-    int last_shown_ = 0;
-};
-
-// The buffer onto the surface, all of it damaged, committed.
-void show(wl_surface* surface, Buffer& buffer) {
-    request(surface, WL_SURFACE_ATTACH, nullptr, buffer.buffer, 0, 0);
-    request(surface, WL_SURFACE_DAMAGE, nullptr, 0, 0, buffer.width, buffer.height);
-    request(surface, WL_SURFACE_COMMIT, nullptr);
-    buffer.busy = true;
-}
-
-// What the pointer is over in the program's title bar and margin.
-enum class FramePart { bar, close_button, edge };
 
 }  // namespace
 
@@ -211,50 +56,65 @@ struct WaylandWindow::Client {
     wl_shm* shm = nullptr;
     xdg_wm_base* shell = nullptr;
     wl_seat* seat = nullptr;
-    wl_output* output = nullptr;  // the first, for the desktop's size
     zxdg_decoration_manager_v1* decoration_manager = nullptr;
+    zxdg_output_manager_v1* output_manager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractional_manager = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::vector<Output*> entered;  // the outputs the window is on, the latest last
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
 
-    wl_surface* surface = nullptr;  // the picture's
+    wl_surface* surface = nullptr;  // the toplevel's: the picture, or the frame with the picture on it
+    wp_viewport* viewport = nullptr;
     xdg_surface* shell_surface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
-    wl_surface* frame_surface = nullptr;  // the program's title bar and margin, below the picture's
-    wl_subsurface* frame = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    wl_surface* picture_surface = nullptr;  // on the frame, where the program draws the title bar
+    wl_subsurface* picture_subsurface = nullptr;
+    wp_viewport* picture_viewport = nullptr;
     Buffers picture_buffers, frame_buffers;
 
-    int desktop_width = 0, desktop_height = 0;  // the output's mode, 0 while not known
-    int width = 0, height = 0;                  // the picture's
+    int width = 0, height = 0;                        // the picture's, logical
     int configured_width = 0, configured_height = 0;  // the toplevel's last configure, 0: ours to choose
+    int bounds_width = 0, bounds_height = 0;          // the compositor's work area, 0 where not told
+    int preferred_per_120 = 0;                        // the fractional scale asked for, 0: none
     std::uint32_t configure_serial = 0;
     bool configured = false, configure_to_answer = false;
     bool server_decorations = false;
-    int frame_width = 0, frame_height = 0;  // the frame drawn last
+    FrameSize frame_shown{0, 0};  // the frame drawn last, and at which scale
+    SurfaceScale frame_scale, shown_scale;
+    // The picture on its surface: the canvas as it was at the last present(), at this size and
+    // scale; a configure that changes none of them is answered without drawing it again.
+    bool canvas_shown = false;
+    FrameSize picture_shown{0, 0};
 
-    std::uint32_t modifiers = 0;
+    KeyReader keys;
+    std::vector<WindowKey> keys_pressed;  // since the wait last looked
+    std::unique_ptr<PointerImage> pointer_image;
     wl_surface* pointer_surface = nullptr;
-    bool cursor_loaded = false;  // tried once: the three below, or nullptr where that failed
-    wl_cursor_theme* cursor_theme = nullptr;
-    wl_surface* cursor_surface = nullptr;
-    wl_cursor_image* cursor_image = nullptr;
     double pointer_x = 0, pointer_y = 0;
 
-    bool enter_pressed = false, close_requested = false, snapshot_asked = false, table_asked = false, redraw = false;
+    bool close_requested = false, redraw = false;
 
     Client(const std::string& window_title, const Canvas& shown) : title(window_title), canvas(shown) {}
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
     ~Client() {
         // The client's memory of each object; the compositor forgets them with the connection.
-        if (cursor_theme != nullptr) cursors.theme_destroy(cursor_theme);
-        for (wl_proxy* object : {proxy(cursor_surface), proxy(frame), proxy(frame_surface), proxy(decoration),
-                                 proxy(toplevel), proxy(shell_surface), proxy(surface), proxy(pointer), proxy(keyboard),
-                                 proxy(decoration_manager), proxy(output), proxy(seat), proxy(shell), proxy(shm),
-                                 proxy(subcompositor), proxy(compositor), proxy(registry)})
-            if (object != nullptr) wayland.proxy_destroy(object);
+        pointer_image.reset();
         picture_buffers = Buffers();
         frame_buffers = Buffers();
+        for (const auto& screen : outputs)
+            for (wl_proxy* object : {proxy(screen->logical), proxy(screen->output)})
+                if (object != nullptr) wayland.proxy_destroy(object);
+        for (wl_proxy* object :
+             {proxy(picture_viewport), proxy(picture_subsurface), proxy(picture_surface), proxy(fractional), proxy(decoration),
+              proxy(toplevel), proxy(shell_surface), proxy(viewport), proxy(surface), proxy(pointer), proxy(keyboard),
+              proxy(fractional_manager), proxy(viewporter), proxy(output_manager), proxy(decoration_manager), proxy(seat),
+              proxy(shell), proxy(shm), proxy(subcompositor), proxy(compositor), proxy(registry)})
+            if (object != nullptr) wayland.proxy_destroy(object);
         if (display != nullptr) wayland.display_disconnect(display);
     }
 
@@ -291,161 +151,209 @@ struct WaylandWindow::Client {
         return done;
     }
 
-    // The program's title bar and margin where the compositor draws no title bar (also when it
-    // stops or starts drawing one), on a surface of their own below the picture's.
-    void keep_frame() {
-        if (server_decorations && frame != nullptr) {
-            destroy(frame, WL_SUBSURFACE_DESTROY);
-            destroy(frame_surface, WL_SURFACE_DESTROY);
-            frame = nullptr;
-            frame_surface = pointer_surface = nullptr;
-            frame_width = frame_height = 0;
+    // --- the scale and the size ---
+
+    // The screen the window is on: the one it entered last, else (before it is shown) the first.
+    const Screen* screen() const {
+        if (!entered.empty()) return &entered.back()->screen;
+        return outputs.empty() ? nullptr : &outputs.front()->screen;
+    }
+
+    // The device pixels for the window's logical ones (wayland_screens.hpp).
+    SurfaceScale scale() const { return surface_scale(screen(), preferred_per_120, viewporter != nullptr); }
+
+    bool draws_frame() const { return picture_subsurface != nullptr; }
+
+    // --- the surfaces ---
+
+    // A viewport for a surface that shows its buffer at a fractional scale; its buffer scale
+    // back to 1, which a viewport's destination takes over.
+    void keep_viewport(wl_surface* on, wp_viewport*& its_viewport, const SurfaceScale& at) {
+        if (!at.by_viewport || its_viewport != nullptr || viewporter == nullptr) return;
+        its_viewport = request<wp_viewport>(viewporter, WP_VIEWPORTER_GET_VIEWPORT, &wp_viewport_interface, nullptr, on);
+        if (its_viewport != nullptr && wayland.proxy_get_version(proxy(on)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+            request(on, WL_SURFACE_SET_BUFFER_SCALE, nullptr, std::int32_t(1));
+    }
+
+    // The picture on a subsurface of the frame where the program draws the title bar, on the
+    // toplevel's surface where the compositor draws it (also when it starts or stops doing so).
+    void keep_surfaces() {
+        if (server_decorations && picture_subsurface != nullptr) {
+            if (picture_viewport != nullptr) destroy(picture_viewport, WP_VIEWPORT_DESTROY);
+            destroy(picture_subsurface, WL_SUBSURFACE_DESTROY);
+            destroy(picture_surface, WL_SURFACE_DESTROY);
+            picture_viewport = nullptr;
+            picture_subsurface = nullptr;
+            picture_surface = nullptr;
+            if (pointer_surface != surface) pointer_surface = nullptr;
+            frame_shown = {0, 0};
+            canvas_shown = false;
         }
-        if (server_decorations || frame != nullptr || subcompositor == nullptr) return;
-        frame_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
-        if (frame_surface == nullptr) return;
-        frame = request<wl_subsurface>(subcompositor, WL_SUBCOMPOSITOR_GET_SUBSURFACE, &wl_subsurface_interface, nullptr,
-                                       frame_surface, surface);
-        if (frame == nullptr) {
-            destroy(frame_surface, WL_SURFACE_DESTROY);
-            frame_surface = nullptr;
+        if (server_decorations || picture_subsurface != nullptr || subcompositor == nullptr) return;
+        picture_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
+        if (picture_surface == nullptr) return;
+        picture_subsurface = request<wl_subsurface>(subcompositor, WL_SUBCOMPOSITOR_GET_SUBSURFACE, &wl_subsurface_interface,
+                                                    nullptr, picture_surface, surface);
+        if (picture_subsurface == nullptr) {
+            destroy(picture_surface, WL_SURFACE_DESTROY);
+            picture_surface = nullptr;
             return;
         }
-        request(frame, WL_SUBSURFACE_SET_POSITION, nullptr, -resize_margin, -(resize_margin + bar_height));
-        request(frame, WL_SUBSURFACE_PLACE_BELOW, nullptr, surface);
+        request(picture_subsurface, WL_SUBSURFACE_SET_POSITION, nullptr, std::int32_t(frame_picture_x),
+                std::int32_t(frame_picture_y));
+        canvas_shown = false;
     }
 
-    // The title bar and margin for the picture's size.
-    bool draw_frame() {
-        frame_width = width + 2 * resize_margin;
-        frame_height = height + bar_height + 2 * resize_margin;
-        Buffer* buffer = frame_buffers.next(shm, frame_width, frame_height, WL_SHM_FORMAT_ARGB8888);
-        if (buffer == nullptr) return false;
-        std::uint32_t* pixels = buffer->pixels();
-        std::fill(pixels, pixels + std::size_t(frame_width) * std::size_t(frame_height), 0u);  // transparent
-        auto set = [&](int x, int y, std::uint32_t colour) {
-            if (x >= resize_margin && x < resize_margin + width && y >= resize_margin && y < resize_margin + bar_height)
-                pixels[std::size_t(y) * std::size_t(frame_width) + std::size_t(x)] = colour;
-        };
-        for (int y = resize_margin; y < resize_margin + bar_height; ++y)
-            for (int x = resize_margin; x < resize_margin + width; ++x) set(x, y, bar_colour);
-        // The title in the middle, where it leaves the close button free.
-        const int title_width = int(title.size()) * 8 * title_scale;
-        if (title_width <= width - 2 * bar_height) {
-            const int left = resize_margin + (width - title_width) / 2;
-            const int top = resize_margin + (bar_height - 8 * title_scale) / 2;
-            for (std::size_t i = 0; i < title.size(); ++i) {
-                const Glyph& letter = glyph(static_cast<unsigned char>(title[i]));
-                for (int y = 0; y < 8 * title_scale; ++y)
-                    for (int x = 0; x < 8 * title_scale; ++x)
-                        if (letter[std::size_t(y / title_scale)] & (0x80 >> (x / title_scale)))
-                            set(left + int(i) * 8 * title_scale + x, top + y, bar_ink);
-            }
+    void present() {
+        redraw = false;
+        keep_surfaces();
+        const int bar = draws_frame() ? bar_height : 0;
+        if (configure_to_answer) {
+            // The size the compositor asks for, the title bar's part taken off; 0: ours to keep.
+            if (configured_width > 0) width = configured_width;
+            if (configured_height > bar) height = configured_height - bar;
+            request(shell_surface, XDG_SURFACE_ACK_CONFIGURE, nullptr, configure_serial);
+            configure_to_answer = false;
         }
-        // The close button: a cross, two pixels thick, in the bar's last square.
-        const int centre_x = resize_margin + width - bar_height / 2, centre_y = resize_margin + bar_height / 2;
-        for (int d = -6; d <= 6; ++d)
-            for (int t : {0, 1}) {
-                set(centre_x + d, centre_y + d + t, bar_ink);
-                set(centre_x + d, centre_y - d + t, bar_ink);
-            }
-        show(frame_surface, *buffer);
-        return true;
-    }
+        const SurfaceScale at = scale();
+        wl_surface* picture_on = draws_frame() ? picture_surface : surface;
+        wp_viewport*& picture_viewport_on = draws_frame() ? picture_viewport : viewport;
+        keep_viewport(surface, viewport, at);
+        if (draws_frame()) keep_viewport(picture_surface, picture_viewport, at);
 
-    // The pointer's image: the desktop's arrow (XCURSOR_THEME's where it is set), where it can
-    // be had; made when the pointer first comes in.
-    void set_cursor(std::uint32_t serial) {
-        if (!cursor_loaded) {
-            cursor_loaded = true;
-            if (!load_cursors() || !(cursor_theme = cursors.theme_load(std::getenv("XCURSOR_THEME"), cursor_size, shm)))
-                return;
-            wl_cursor* arrow = cursors.theme_get_cursor(cursor_theme, "left_ptr");
-            wl_buffer* image = nullptr;
-            if (arrow == nullptr || arrow->image_count == 0 || !(image = cursors.image_get_buffer(arrow->images[0])) ||
-                !(cursor_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface,
-                                                       nullptr)))
-                return;
-            cursor_image = arrow->images[0];
-            request(cursor_surface, WL_SURFACE_ATTACH, nullptr, image, 0, 0);
-            request(cursor_surface, WL_SURFACE_DAMAGE, nullptr, 0, 0, std::int32_t(cursor_image->width),
-                    std::int32_t(cursor_image->height));
-            request(cursor_surface, WL_SURFACE_COMMIT, nullptr);
+        if (!canvas_shown || picture_shown.width != width || picture_shown.height != height || !(at == shown_scale)) {
+            Buffer* picture = picture_buffers.next(shm, at.device(width), at.device(height), WL_SHM_FORMAT_XRGB8888);
+            if (picture == nullptr) return;
+            draw_window_picture(canvas, picture->pixels(), picture->width, picture->height, picture->width);
+            show(picture_on, picture_viewport_on, *picture, at, width, height);
+            canvas_shown = true;
+            picture_shown = {width, height};
+            shown_scale = at;
         }
-        if (cursor_image != nullptr)
-            request(pointer, WL_POINTER_SET_CURSOR, nullptr, serial, cursor_surface, std::int32_t(cursor_image->hotspot_x),
-                    std::int32_t(cursor_image->hotspot_y));
+        if (draws_frame()) {
+            // The window's geometry: the bar and the picture, not the margin around them.
+            request(shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, std::int32_t(resize_margin),
+                    std::int32_t(resize_margin), std::int32_t(width), std::int32_t(height + bar_height));
+            const FrameSize size = frame_size(width, height);
+            if (!(frame_scale == at)) frame_buffers = Buffers();  // draw_frame draws on a new one, or the same frame
+            Buffer* frame = nullptr;
+            if ((size.width != frame_shown.width || size.height != frame_shown.height || !(frame_scale == at)) &&
+                (frame = frame_buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
+                draw_frame(frame->pixels(), size, at, title);
+                frame_shown = size;
+                frame_scale = at;
+                show(surface, viewport, *frame, at, size.width, size.height);  // the picture's commit with it
+            } else {
+                request(surface, WL_SURFACE_COMMIT, nullptr);
+            }
+        } else {
+            request(shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, 0, 0, std::int32_t(width), std::int32_t(height));
+            request(surface, WL_SURFACE_COMMIT, nullptr);
+        }
+        wayland.display_flush(display);
     }
 
-    FramePart frame_part(double x, double y) const {
-        if (x < resize_margin || x >= resize_margin + width || y < resize_margin || y >= resize_margin + bar_height)
-            return FramePart::edge;
-        return x >= resize_margin + width - bar_height ? FramePart::close_button : FramePart::bar;
-    }
-    // The edges of the window that the point of the margin lies beyond.
-    std::uint32_t edges_at(double x, double y) const {
-        std::uint32_t edges = XDG_TOPLEVEL_RESIZE_EDGE_NONE;
-        if (x < resize_margin) edges |= XDG_TOPLEVEL_RESIZE_EDGE_LEFT;
-        if (x >= resize_margin + width) edges |= XDG_TOPLEVEL_RESIZE_EDGE_RIGHT;
-        if (y < resize_margin) edges |= XDG_TOPLEVEL_RESIZE_EDGE_TOP;
-        if (y >= resize_margin + bar_height + height) edges |= XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM;
-        return edges;
+    void scale_may_have_changed() {
+        if (configured && !(scale() == shown_scale)) redraw = true;
     }
 
     // --- the compositor's events ---
 
     static Client& of(void* data) { return *static_cast<Client*>(data); }
 
-    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
         Client& c = of(data);
         const std::string_view kind = interface;
-        // Version 1 of each: all the window needs.
-        auto bind = [&](auto*& object, const wl_interface& type) {
-            if (object == nullptr)
-                object = reinterpret_cast<std::remove_reference_t<decltype(object)>>(wayland.proxy_marshal_flags(
-                    proxy(registry), WL_REGISTRY_BIND, &type, 1, 0, name, type.name, 1u, nullptr));
+        // Each at the newest version whose events the listeners below handle, up to what the
+        // window needs (buffer scale: wl_compositor 3; the work area: xdg_wm_base 4).
+        auto take = [&](auto*& object, const wl_interface& type, std::uint32_t handled) {
+            using Object = std::remove_reference_t<decltype(*object)>;
+            if (object == nullptr) object = bind<Object>(registry, name, type, version, handled);
         };
-        if (kind == wl_compositor_interface.name) bind(c.compositor, wl_compositor_interface);
-        else if (kind == wl_subcompositor_interface.name) bind(c.subcompositor, wl_subcompositor_interface);
-        else if (kind == wl_shm_interface.name) bind(c.shm, wl_shm_interface);
-        else if (kind == xdg_wm_base_interface.name) bind(c.shell, xdg_wm_base_interface);
-        else if (kind == wl_seat_interface.name) bind(c.seat, wl_seat_interface);
-        else if (kind == wl_output_interface.name) bind(c.output, wl_output_interface);
+        if (kind == wl_compositor_interface.name) take(c.compositor, wl_compositor_interface, 4);
+        else if (kind == wl_subcompositor_interface.name) take(c.subcompositor, wl_subcompositor_interface, 1);
+        else if (kind == wl_shm_interface.name) take(c.shm, wl_shm_interface, 1);
+        else if (kind == xdg_wm_base_interface.name) take(c.shell, xdg_wm_base_interface, 4);
+        else if (kind == wl_seat_interface.name) take(c.seat, wl_seat_interface, 3);
         else if (kind == zxdg_decoration_manager_v1_interface.name)
-            bind(c.decoration_manager, zxdg_decoration_manager_v1_interface);
+            take(c.decoration_manager, zxdg_decoration_manager_v1_interface, 1);
+        else if (kind == zxdg_output_manager_v1_interface.name) take(c.output_manager, zxdg_output_manager_v1_interface, 3);
+        else if (kind == wp_viewporter_interface.name) take(c.viewporter, wp_viewporter_interface, 1);
+        else if (kind == wp_fractional_scale_manager_v1_interface.name)
+            take(c.fractional_manager, wp_fractional_scale_manager_v1_interface, 1);
+        else if (kind == wl_output_interface.name) {
+            auto screen = std::make_unique<Output>();
+            if ((screen->output = bind<wl_output>(registry, name, wl_output_interface, version, 2)) == nullptr) return;
+            listen(screen->output, output_listener, screen.get());
+            c.watch_logical_size(*screen);
+            c.outputs.push_back(std::move(screen));
+        }
     }
-    static constexpr wl_registry_listener registry_listener = {
-        .global = global, .global_remove = [](void*, wl_registry*, std::uint32_t) {}};
+    static void global_remove(void* data, wl_registry*, std::uint32_t) {
+        // A screen unplugged: the compositor says the window left it first (wl_surface.leave);
+        // its record stays until the end, unused.
+        of(data).scale_may_have_changed();
+    }
+    static constexpr wl_registry_listener registry_listener = {.global = global, .global_remove = global_remove};
+
+    void watch_logical_size(Output& screen) {
+        if (output_manager == nullptr || screen.logical != nullptr) return;
+        screen.logical = request<zxdg_output_v1>(output_manager, ZXDG_OUTPUT_MANAGER_V1_GET_XDG_OUTPUT,
+                                                 &zxdg_output_v1_interface, nullptr, screen.output);
+        if (screen.logical != nullptr) listen(screen.logical, logical_output_listener, &screen);
+    }
+
+    static const wl_output_listener output_listener;
+    static const zxdg_output_v1_listener logical_output_listener;
+    static const wl_surface_listener surface_listener;
+    static const wp_fractional_scale_v1_listener fractional_listener;
 
     static constexpr xdg_wm_base_listener shell_listener = {
         .ping = [](void*, xdg_wm_base* wm_base, std::uint32_t serial) { request(wm_base, XDG_WM_BASE_PONG, nullptr, serial); }};
 
-    static const wl_output_listener output_listener;
-
+    // A device that goes (a keyboard unplugged, a virtual one ended) is let go, and taken anew
+    // when it comes back.
     static void capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
         Client& c = of(data);
-        if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && c.keyboard == nullptr &&
+        const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD, pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+        if (keyboard && c.keyboard == nullptr &&
             (c.keyboard = request<wl_keyboard>(seat, WL_SEAT_GET_KEYBOARD, &wl_keyboard_interface, nullptr)))
             listen(c.keyboard, keyboard_listener, &c);
-        if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && c.pointer == nullptr &&
+        if (!keyboard && c.keyboard != nullptr) {
+            c.release(c.keyboard, WL_KEYBOARD_RELEASE, WL_KEYBOARD_RELEASE_SINCE_VERSION);
+            c.keys.forget();
+        }
+        if (pointer && c.pointer == nullptr &&
             (c.pointer = request<wl_pointer>(seat, WL_SEAT_GET_POINTER, &wl_pointer_interface, nullptr)))
             listen(c.pointer, pointer_listener, &c);
+        if (!pointer && c.pointer != nullptr) {
+            c.release(c.pointer, WL_POINTER_RELEASE, WL_POINTER_RELEASE_SINCE_VERSION);
+            c.pointer_surface = nullptr;
+        }
     }
-    static constexpr wl_seat_listener seat_listener = {.capabilities = capabilities, .name = nullptr};
+    // A device's object let go: told to the compositor where the seat's version can say it.
+    template <typename Device>
+    void release(Device*& device, std::uint32_t opcode, int since) {
+        if (wayland.proxy_get_version(proxy(device)) >= std::uint32_t(since)) destroy(device, opcode);
+        else wayland.proxy_destroy(proxy(device));
+        device = nullptr;
+    }
+    static constexpr wl_seat_listener seat_listener = {
+        .capabilities = capabilities, .name = [](void*, wl_seat*, const char*) {}};
 
     static const wl_keyboard_listener keyboard_listener;
 
     static void button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t button,
                        std::uint32_t state) {
         Client& c = of(data);
-        if (button != left_button || state != WL_POINTER_BUTTON_STATE_PRESSED || c.pointer_surface != c.frame_surface ||
-            c.frame_surface == nullptr)
+        if (button != left_button || state != WL_POINTER_BUTTON_STATE_PRESSED || !c.draws_frame() ||
+            c.pointer_surface != c.surface)
             return;
-        switch (c.frame_part(c.pointer_x, c.pointer_y)) {
+        switch (frame_part(c.pointer_x, c.pointer_y, c.width)) {
         case FramePart::close_button: c.close_requested = true; break;
         case FramePart::bar: request(c.toplevel, XDG_TOPLEVEL_MOVE, nullptr, c.seat, serial); break;
         case FramePart::edge:
-            request(c.toplevel, XDG_TOPLEVEL_RESIZE, nullptr, c.seat, serial, c.edges_at(c.pointer_x, c.pointer_y));
+            request(c.toplevel, XDG_TOPLEVEL_RESIZE, nullptr, c.seat, serial, edges_at(c.pointer_x, c.pointer_y, c.width, c.height));
             break;
         }
     }
@@ -463,40 +371,72 @@ constexpr wl_output_listener WaylandWindow::Client::output_listener = {
     .mode =
         [](void* data, wl_output*, std::uint32_t flags, std::int32_t mode_width, std::int32_t mode_height, std::int32_t) {
             if (flags & WL_OUTPUT_MODE_CURRENT) {
-                of(data).desktop_width = mode_width;
-                of(data).desktop_height = mode_height;
+                static_cast<Output*>(data)->screen.mode_width = mode_width;
+                static_cast<Output*>(data)->screen.mode_height = mode_height;
             }
         },
-    .done = nullptr,
-    .scale = nullptr,
+    .done = [](void*, wl_output*) {},
+    .scale = [](void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->screen.scale = std::max(1, factor); },
     .name = nullptr,
     .description = nullptr};
 
+constexpr zxdg_output_v1_listener WaylandWindow::Client::logical_output_listener = {
+    .logical_position = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    .logical_size =
+        [](void* data, zxdg_output_v1*, std::int32_t logical_width, std::int32_t logical_height) {
+            static_cast<Output*>(data)->screen.logical_width = logical_width;
+            static_cast<Output*>(data)->screen.logical_height = logical_height;
+        },
+    .done = [](void*, zxdg_output_v1*) {},
+    .name = [](void*, zxdg_output_v1*, const char*) {},
+    .description = [](void*, zxdg_output_v1*, const char*) {}};
+
+constexpr wl_surface_listener WaylandWindow::Client::surface_listener = {
+    .enter =
+        [](void* data, wl_surface*, wl_output* output) {
+            Client& c = of(data);
+            for (const auto& screen : c.outputs)
+                if (screen->output == output) c.entered.push_back(screen.get());
+            c.scale_may_have_changed();
+        },
+    .leave =
+        [](void* data, wl_surface*, wl_output* output) {
+            Client& c = of(data);
+            std::erase_if(c.entered, [&](const Output* screen) { return screen->output == output; });
+            c.scale_may_have_changed();
+        }};
+
+constexpr wp_fractional_scale_v1_listener WaylandWindow::Client::fractional_listener = {
+    .preferred_scale =
+        [](void* data, wp_fractional_scale_v1*, std::uint32_t per_120) {
+            of(data).preferred_per_120 = int(per_120);
+            of(data).scale_may_have_changed();
+        }};
+
 constexpr wl_keyboard_listener WaylandWindow::Client::keyboard_listener = {
-    // The keymap is not needed: the keys are known by their codes.
-    .keymap = [](void*, wl_keyboard*, std::uint32_t, std::int32_t handle,
-                 std::uint32_t) { release_received_shared_memory(handle); },
+    .keymap = [](void* data, wl_keyboard*, std::uint32_t format, std::int32_t handle,
+                 std::uint32_t size) { of(data).keys.take_keymap(format, handle, size); },
     .enter = [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
     .leave = [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
     .key =
         [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
             Client& c = of(data);
             if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-            if (key == key_enter || key == key_keypad_enter) c.enter_pressed = true;
-            if (key == key_s && (c.modifiers & control_mask)) c.snapshot_asked = true;
-            if (key == key_letter_t && (c.modifiers & control_mask)) c.table_asked = true;
+            if (const WindowKey pressed = c.keys.pressed(key); pressed != WindowKey::none) c.keys_pressed.push_back(pressed);
         },
     .modifiers = [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                    std::uint32_t locked, std::uint32_t) { of(data).modifiers = depressed | latched | locked; },
+                    std::uint32_t locked, std::uint32_t group) { of(data).keys.take_modifiers(depressed, latched, locked, group); },
     .repeat_info = nullptr};
 
 constexpr wl_pointer_listener WaylandWindow::Client::pointer_listener = {
     .enter =
-        [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* entered, wl_fixed_t x, wl_fixed_t y) {
-            of(data).set_cursor(serial);
-            of(data).pointer_surface = entered;
-            of(data).pointer_x = wl_fixed_to_double(x);
-            of(data).pointer_y = wl_fixed_to_double(y);
+        [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* entered, wl_fixed_t x, wl_fixed_t y) {
+            Client& c = of(data);
+            if (!c.pointer_image) c.pointer_image = std::make_unique<PointerImage>();
+            c.pointer_image->set(pointer, serial, c.compositor, c.shm, (c.shown_scale.per_120 + 119) / 120);
+            c.pointer_surface = entered;
+            c.pointer_x = wl_fixed_to_double(x);
+            c.pointer_y = wl_fixed_to_double(y);
         },
     .leave = [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { of(data).pointer_surface = nullptr; },
     .motion =
@@ -504,7 +444,7 @@ constexpr wl_pointer_listener WaylandWindow::Client::pointer_listener = {
             of(data).pointer_x = wl_fixed_to_double(x);
             of(data).pointer_y = wl_fixed_to_double(y);
         },
-    .button = button,
+    .button = WaylandWindow::Client::button,
     .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
     .frame = nullptr,
     .axis_source = nullptr,
@@ -527,7 +467,11 @@ constexpr xdg_toplevel_listener WaylandWindow::Client::toplevel_listener = {
             of(data).configured_height = asked_height;
         },
     .close = [](void* data, xdg_toplevel*) { of(data).close_requested = true; },
-    .configure_bounds = nullptr,
+    .configure_bounds =
+        [](void* data, xdg_toplevel*, std::int32_t bounds_width, std::int32_t bounds_height) {
+            of(data).bounds_width = bounds_width;
+            of(data).bounds_height = bounds_height;
+        },
     .wm_capabilities = nullptr};
 
 constexpr zxdg_toplevel_decoration_v1_listener WaylandWindow::Client::decoration_listener = {
@@ -538,12 +482,12 @@ constexpr zxdg_toplevel_decoration_v1_listener WaylandWindow::Client::decoration
 std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, const Canvas& canvas) {
     // Only a compositor the environment names (a desktop session), the one that started the
     // program and handed it its connection, or any where SDL_VIDEODRIVER asks for Wayland
-    // (libwayland then tries "wayland-0").
+    // (libwayland then tries "wayland-0"); SDL_VIDEODRIVER naming another driver asks for that.
     const char* named_driver = std::getenv("SDL_VIDEODRIVER");
     const bool named = named_driver != nullptr && std::string_view(named_driver) == "wayland";
-    if ((named_driver != nullptr && !named) ||
-        (!named && std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("WAYLAND_SOCKET") == nullptr) ||
-        !load_wayland())
+    const char* display_name = std::getenv("WAYLAND_DISPLAY");
+    const bool session = (display_name != nullptr && *display_name != '\0') || std::getenv("WAYLAND_SOCKET") != nullptr;
+    if ((named_driver != nullptr && *named_driver != '\0' && !named) || (!named && !session) || !load_wayland())
         return nullptr;
     auto client = std::make_unique<Client>(title, canvas);
     Client& c = *client;
@@ -555,11 +499,18 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, con
         return nullptr;
     listen(c.shell, Client::shell_listener, &c);
     listen(c.seat, Client::seat_listener, &c);
-    if (c.output != nullptr) listen(c.output, Client::output_listener, &c);
+    for (const auto& screen : c.outputs) c.watch_logical_size(*screen);  // screens announced before the manager
 
-    // The toplevel, committed without a picture: the compositor answers with its first configure.
+    // The toplevel, committed without a picture: the compositor answers with its first configure,
+    // the screens' sizes and scales, and the seat's devices.
     c.surface = request<wl_surface>(c.compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
     if (c.surface == nullptr) return nullptr;
+    listen(c.surface, Client::surface_listener, &c);
+    if (c.fractional_manager != nullptr && c.viewporter != nullptr &&
+        (c.fractional = request<wp_fractional_scale_v1>(c.fractional_manager,
+                                                        WP_FRACTIONAL_SCALE_MANAGER_V1_GET_FRACTIONAL_SCALE,
+                                                        &wp_fractional_scale_v1_interface, nullptr, c.surface)))
+        listen(c.fractional, Client::fractional_listener, &c);
     c.shell_surface = request<xdg_surface>(c.shell, XDG_WM_BASE_GET_XDG_SURFACE, &xdg_surface_interface, nullptr, c.surface);
     if (c.shell_surface == nullptr) return nullptr;
     listen(c.shell_surface, Client::shell_surface_listener, &c);
@@ -577,9 +528,8 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, con
                 std::uint32_t(ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE));
     }
     request(c.surface, WL_SURFACE_COMMIT, nullptr);
-    // The configure, the output's size and the seat's devices come in answer.
     if (!c.roundtrip() || !c.configured || (!c.server_decorations && c.subcompositor == nullptr)) return nullptr;
-    const WindowSize size = initial_window_size(c.desktop_width, c.desktop_height);
+    const WindowSize size = start_size(c.screen(), c.bounds_width, c.bounds_height, c.server_decorations ? 0 : bar_height);
     c.width = size.width;
     c.height = size.height;
     return std::unique_ptr<WaylandWindow>(new WaylandWindow(std::move(client)));
@@ -590,27 +540,8 @@ WaylandWindow::WaylandWindow(std::unique_ptr<Client> client) : client_(std::move
 WaylandWindow::~WaylandWindow() = default;
 
 void WaylandWindow::present() {
-    Client& c = *client_;
-    c.redraw = false;
-    c.keep_frame();
-    const int bar = c.frame != nullptr ? bar_height : 0;
-    if (c.configure_to_answer) {
-        // The size the compositor asks for, the title bar's part taken off; 0: ours to keep.
-        if (c.configured_width > 0) c.width = c.configured_width;
-        if (c.configured_height > bar) c.height = c.configured_height - bar;
-        request(c.shell_surface, XDG_SURFACE_ACK_CONFIGURE, nullptr, c.configure_serial);
-        c.configure_to_answer = false;
-    }
-    if (c.frame != nullptr &&
-        (c.frame_width != c.width + 2 * resize_margin || c.frame_height != c.height + bar_height + 2 * resize_margin))
-        c.draw_frame();
-    // The window's geometry: the picture and the program's title bar, not the margin around them.
-    request(c.shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, 0, -bar, c.width, c.height + bar);
-    Buffer* buffer = c.picture_buffers.next(c.shm, c.width, c.height, WL_SHM_FORMAT_XRGB8888);
-    if (buffer == nullptr) return;
-    draw_window_picture(c.canvas, buffer->pixels(), c.width, c.height, c.width);
-    show(c.surface, *buffer);
-    wayland.display_flush(c.display);
+    client_->canvas_shown = false;  // the canvas may have changed
+    client_->present();
 }
 
 ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
@@ -621,20 +552,18 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
         // The compositor's events first: they may end the wait or ask for the picture again. A
         // compositor gone takes the window with it, as its close button does.
         if (!c.dispatch() || c.close_requested) return ChartEvent::enter;
-        if (c.enter_pressed) {
-            c.enter_pressed = false;
-            return ChartEvent::enter;
-        }
-        if (c.snapshot_asked) {
-            c.snapshot_asked = false;
-            save_snapshot_as_seen(c.canvas, c.title);
-        }
-        if (c.table_asked) {
-            c.table_asked = false;
-            return ChartEvent::save_table;
+        // What the window's keys do (wayland_keys.cpp's table says which they are).
+        const std::vector<WindowKey> pressed = std::exchange(c.keys_pressed, {});
+        for (const WindowKey key : pressed) {
+            switch (key) {
+            case WindowKey::enter: return ChartEvent::enter;
+            case WindowKey::save_snapshot: save_snapshot_as_seen(c.canvas, c.title); break;
+            case WindowKey::save_table: return ChartEvent::save_table;  // the driver saves it, the wait goes on
+            case WindowKey::none: break;
+            }
         }
         if (c.redraw) {
-            present();
+            c.present();
             continue;
         }
 
@@ -647,7 +576,7 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
         bool broken = false;
         const WaitResult result = c.sleep(watch, wake_up_source(), sleep_ms, broken);
         if (broken) return ChartEvent::enter;
-        if (result.broken_by_signal || result.ready(2)) return ChartEvent::signal;  // the caller looks, and clears it
+        if (result.ready(2) || result.broken_by_signal) return ChartEvent::signal;  // the caller looks, and clears it
         if (result.ready(0)) return ChartEvent::input_ready;
     }
 }

@@ -5,32 +5,39 @@
 //         window->present();
 //         while (window->wait(standard_input_source(), -1) == ChartEvent::signal) check_interrupt();
 // The window shows the canvas as window_picture.hpp says, drawn by the program into shared
-// memory (wl_shm) that the compositor reads; at 1280 × 960 it is the view of chart_view.hpp
-// pixel for pixel. An xdg-shell toplevel: its title bar is the compositor's where it offers
-// to draw one (xdg-decoration), else the program draws a plain one with the title and a close
-// button on a surface of its own above and around the picture's (a subsurface), so that the
-// picture's pixels stay the chart's; dragging the bar moves the window, its edges resize it.
+// memory (wl_shm) that the compositor reads, at the screen's device pixels: the screen's integer
+// scale as the surface's buffer scale, a fractional one (wp_fractional_scale_v1, or a screen
+// whose logical size is not its mode at its integer scale) drawn at the device's size and shown
+// through a viewport (wp_viewporter), so the compositor scales nothing and each canvas pixel is
+// a block of whole device pixels. At start the window is the 4:3 view's size fitted to the
+// screen's logical work area (at scale 2 on a 1500 × 1100 logical screen 1280 × 960 logical, at
+// 800 × 550 logical 640 × 480: the 1280 × 960 view pixel for pixel). An xdg-shell toplevel: its
+// title bar is the compositor's where it offers to draw one (xdg-decoration), else the program
+// draws a plain one with the title and a close button on the window's own surface, the picture
+// on a subsurface below the bar, so the compositor places bar and picture together inside the
+// screen; dragging the bar moves the window, its edges resize it.
 // Enter (either) ends the wait, as does the close button or the compositor's close; Ctrl+S
-// saves the chart as seen. Keys are taken by their place on the keyboard (the key codes the
-// compositor sends), so Ctrl+S is the key where S is on a US keyboard whatever the layout,
-// a Russian one too; no keymap is read.
+// saves the chart as seen; Ctrl+T ends the wait with ChartEvent::save_table, for the driver to
+// save the table (the wait is then taken up again). Keys are read through the keymap the compositor sends (also a
+// client's own, as wtype's), as wayland_keys.hpp says; a keyboard that goes and comes back is
+// taken again.
 // SDL 2 would make every Wayland window an OpenGL one (the GL driver loaded and started, some
 // 50 ms with Mesa) and draw its title bar with libdecor (cairo, pango and fontconfig, some
 // 45 ms more), for a 640 × 200 picture; here the first frame follows the compositor's first
 // configure at once. libwayland-client is loaded at run time, as SDL is on X11: a headless run
-// never loads it.
+// never loads it; libxkbcommon is loaded at the first key.
 // A wait sleeps on the compositor's connection, the watched source and the signals' wake-up
 // together: no wake-up while the chart waits, one thread.
 // Errors: open() returns nullptr where no compositor is named (none of WAYLAND_DISPLAY,
 // WAYLAND_SOCKET and SDL_VIDEODRIVER=wayland set, or SDL_VIDEODRIVER naming another driver),
 // it does not answer, it lacks what the window needs (wl_compositor, wl_shm, xdg_wm_base;
 // wl_subcompositor where it draws no title bars) or has no seat (no keyboard to press Enter
-// with: weston's headless backend), or libwayland-client cannot be loaded. A compositor that goes away ends the wait as the close
-// button does; one that stops answering while the window opens holds the program there until
-// an ending signal's grace ends it.
-// Limits: one window per process; one buffer scale (no HiDPI doubling); the pointer is the
-// desktop's arrow over all of the window (libwayland-cursor, loaded when it first comes in; no
-// arrow where that library or a cursor theme is missing), also over the edges that resize it.
+// with: weston's headless backend), or libwayland-client cannot be loaded. A compositor that
+// goes away ends the wait as the close button does; one that stops answering while the window
+// opens holds the program there until an ending signal's grace ends it.
+// Limits: one window per process; the pointer is the desktop's arrow over all of the window
+// (libwayland-cursor, loaded when it first comes in; no arrow where that library or a cursor
+// theme is missing), also over the edges that resize it.
 #pragma once
 
 #include <memory>

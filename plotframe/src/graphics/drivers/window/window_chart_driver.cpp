@@ -1,5 +1,5 @@
-// window_chart_driver.cpp — the window behind the chart driver interface: SDL2's on X11
-// (sdl_window.cpp), the program's own on Wayland (wayland_window.cpp).
+// window_chart_driver.cpp — the window behind the chart driver interface: the program's own on
+// Wayland (wayland_window.cpp), SDL2's on X11 (sdl_window.cpp).
 #include "graphics/drivers/window/owned_window_driver.hpp"
 #include "graphics/drivers/window/sdl_window.hpp"
 #include "graphics/drivers/window/wayland_window.hpp"
@@ -27,7 +27,10 @@ std::unique_ptr<ChartDriver> driver_of(std::unique_ptr<ShownWindow> window, cons
 }  // namespace
 
 std::unique_ptr<ChartDriver> open_window_driver(const ChartRequest& request) {
-    if (auto window = Window::open(request.title, request.canvas)) return driver_of(std::move(window), request);
+    // A Wayland session is served by Wayland, where the window is drawn at the screen's own scale
+    // (Xwayland would scale an X window up); X11 where there is no compositor, or it cannot
+    // serve the window.
     if (auto window = WaylandWindow::open(request.title, request.canvas)) return driver_of(std::move(window), request);
+    if (auto window = Window::open(request.title, request.canvas)) return driver_of(std::move(window), request);
     return nullptr;
 }

@@ -26,7 +26,10 @@ namespace {
 // of them from a link, cost no picture each.
 EM_JS(void, page_show_chart, (), { Module.page.showChart(); });
 EM_JS(int, page_take_chart_enter, (), { return Module.page.takeChartEnter() ? 1 : 0; });
-EM_ASYNC_JS(void, page_wait_for_event, (int timeout_ms), { await Module.page.waitForEvent(timeout_ms); });
+// Suspended as page_wait_for_input is (page_console_io.cpp).
+EM_JS(void, page_wait_for_event, (int timeout_ms), {
+    return Asyncify.handleSleep((wakeUp) => { Module.page.waitForEvent(timeout_ms).then(() => Module.page.resume(wakeUp)); });
+});
 EM_JS(void, page_close_chart, (), { Module.page.closeChart(); });
 EM_JS(void, page_offer_file, (const char* name, const char* bytes, int size), {
     Module.page.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
