@@ -28,9 +28,12 @@
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
 // restore_terminal() the settings found when key mode was first entered. The modes are only
 // changed while the program is in the foreground of its terminal: in the background a mode
-// asked for waits until the program is brought to the foreground (and continued), and the
-// settings are not restored at its end, so that a background job neither stops for SIGTTOU
-// nor takes the modes of the program in the foreground.
+// asked for waits until the program is brought to the foreground, and the settings are not
+// restored at its end, so that a background job neither stops for SIGTTOU nor takes the modes
+// of the program in the foreground. A wait for a terminal's input in the background takes
+// none of the foreground's keys: it sleeps, looking every 50 ms whether the program is in the
+// foreground again (`fg` of a running job sends no signal), and there it takes its mode and has
+// its screen drawn again, as when continued, before it waits for keys.
 #pragma once
 
 #include <cstddef>
