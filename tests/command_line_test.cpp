@@ -108,15 +108,40 @@ TEST_P(CommandLine, any_other_argument_is_refused_in_one_line_naming_help) {
         {"--help=all", "--help=all"},
         {"chart.png", "chart.png"},  // no operands
         {"", ""},
-        {"two\nlines", "two?lines"},  // a control character would break the line
+        // Escaped as the shell reads it back: a control character would break the line, a
+        // right-to-left override turn the rest of it around.
+        {"two\nlines", "$'two\\nlines'"},
+        {"\u202E--help", "$'\\342\\200\\256--help'"},
     };
     for (const Case& c : cases) {
         Answer a = run_with(p.name, {c.argument});
         EXPECT_EQ(a.status, 2) << c.shown;
         EXPECT_EQ(a.out, "") << c.shown;
-        EXPECT_EQ(a.err, p.name + ": unrecognized argument '" + c.shown + "'; try '" + p.name + " --help'\n");
+        const std::string quoted = c.shown.starts_with("$'") ? c.shown : "'" + c.shown + "'";
+        EXPECT_EQ(a.err, p.name + ": unrecognized argument " + quoted + "; try '" + p.name + " --help'\n");
         EXPECT_FALSE(a.png_written) << c.shown;
     }
+}
+
+// The name the program was started under (argv[0], as `exec -a` sets it, or a link's name) is
+// text from outside too: escaped in the usage line and in the refusal, never written raw.
+TEST_P(CommandLine, a_name_with_control_characters_is_shown_escaped) {
+    const Program& p = GetParam();
+    const std::string name = "chart\x1b]0;owned\a\u202E", shown = "$'chart\\033]0;owned\\a\\342\\200\\256'";
+    auto run_named = [&](const std::string& argument) {
+        RunningProgram run(p.name, {.arguments = {argument}, .name = name});
+        const ProgramEnd end = run.wait_for_exit(5000);
+        run.read_to_end(5000);
+        return Answer{end.ended ? end.status : -1, run.out(), run.err()};
+    };
+    const Answer help = run_named("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: " + shown + " [--help | --version]\n")) << help.out;
+    EXPECT_TRUE(help.out.ends_with("Full documentation: man " + shown + "\n")) << help.out;
+    const Answer refused = run_named("--bogus");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, shown + ": unrecognized argument '--bogus'; try '" + shown + " --help'\n");
+    for (const Answer& a : {help, refused}) EXPECT_EQ((a.out + a.err).find('\x1b'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine, testing::ValuesIn(listed_programs(PROGRAM_LIST)), named_by_program);

@@ -7,7 +7,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/sysmacros.h>
@@ -30,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "files.hpp"
+#include "kernel_protections.hpp"
 #include "png_image.hpp"
 #include "program_list.hpp"
 #include "program_run.hpp"
@@ -105,14 +105,21 @@ TEST_P(ChartForms, the_view_is_the_canvas_as_the_window_shows_it_and_both_repeat
 TEST_P(ChartForms, an_unknown_view_is_refused_with_status_2_and_no_chart) {
     const std::string png = temporary_path("chart.png");
     std::ofstream(png) << "an older chart";
-    for (const char* value : {"4/3", "16:9", "1280x960", "yes", "4:3 ", " 4:3", "canvas"}) {
-        SCOPED_TRACE(value);
+    struct Value {
+        const char* value;
+        const char* shown;
+    };
+    // A right-to-left override, which would turn the rest of the line around, is shown escaped.
+    for (const Value v : {Value{"4/3", "4/3"}, {"16:9", "16:9"}, {"1280x960", "1280x960"}, {"yes", "yes"},
+                          {"4:3 ", "4:3 "}, {" 4:3", " 4:3"}, {"canvas", "canvas"},
+                          {"\u202E3:4", "$'\\342\\200\\2563:4'"}}) {
+        SCOPED_TRACE(v.shown);
         RunResult run = run_program(GetParam().name, GetParam().sample_input(),
-                                    {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", value}});
+                                    {{"PLOTFRAME_PNG", png}, {"PLOTFRAME_PNG_VIEW", v.value}});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, std::string("PLOTFRAME_PNG_VIEW must be 4:3 (the chart as the window shows it, 1280 × 960) "
                                        "or empty (the 640 × 200 canvas), not \"") +
-                               value + "\"\n");
+                               v.shown + "\"\n");
         EXPECT_EQ(file_text(png), "an older chart");
         EXPECT_EQ(names_in(fs::path(png).parent_path()), std::set<std::string>{"chart.png"});
     }
@@ -236,25 +243,32 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(OtherUser, a_folder_the_user_cannot_write_in_is_reported_and_left_as_it_is) {
+// A folder the user may not write in: no new chart can be made there, as `>` cannot make one;
+// the user's own file there is written into, as `>` writes it.
+TEST_F(OtherUser, a_folder_the_user_cannot_write_in_takes_no_new_chart_and_the_users_file_is_written_into) {
     std::ofstream(folder_ / "chart.png") << "an older chart";
     ASSERT_EQ(::chown((folder_ / "chart.png").c_str(), user_->pw_uid, user_->pw_gid), 0);
     ASSERT_EQ(::chmod((folder_ / "chart.png").c_str(), 0644), 0);
     ASSERT_EQ(::chown(folder_.c_str(), user_->pw_uid, user_->pw_gid), 0);
     ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);  // the user's own folder, made read-only
-    for (const char* name : {"new.png", "chart.png"}) {
-        SCOPED_TRACE(name);
-        const std::string png = (folder_ / name).string();
-        RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", png}}, .user = "nobody"});
-        ASSERT_TRUE(run.started()) << run.err();
+    auto run_as_user = [&](const fs::path& png) {
+        RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", png.string()}}, .user = "nobody"});
+        EXPECT_TRUE(run.started()) << run.err();
         run.write_input("\n");
         run.close_input();
         const ProgramEnd end = run.wait_for_exit(10000);
-        EXPECT_EQ(end.status, 1) << run.err();
-        EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png + ": Permission denied\n");
-        EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
-        EXPECT_EQ(file_text(folder_ / "chart.png"), "an older chart");
-    }
+        run.read_to_end(1000);
+        return std::make_pair(end.status, run.err());
+    };
+    const std::string png = (folder_ / "new.png").string();
+    EXPECT_EQ(run_as_user(png), std::make_pair(1, "The chart was not saved: cannot write " + png + ": Permission denied\n"));
+    EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
+    EXPECT_EQ(file_text(folder_ / "chart.png"), "an older chart");
+
+    EXPECT_EQ(run_as_user(folder_ / "chart.png"), std::make_pair(0, std::string()));
+    EXPECT_EQ(names_in(folder_), std::set<std::string>{"chart.png"});
+    EXPECT_TRUE(read_png((folder_ / "chart.png").string()).ok);
+
     // The same folder writable again: the user's chart is written (so the refusal above was the
     // folder's, not a user who cannot run the program at all), and the old file stays private.
     ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
@@ -268,6 +282,25 @@ TEST_F(OtherUser, a_folder_the_user_cannot_write_in_is_reported_and_left_as_it_i
     ASSERT_EQ(::stat((folder_ / "chart.png").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, user_->pw_uid);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the old file's permission bits";
+}
+
+// The user's own read-only file: `>` refuses it, so does the chart, and the file stays.
+TEST_F(OtherUser, the_users_own_read_only_file_is_refused_as_the_shell_refuses_it) {
+    ASSERT_EQ(::chown(folder_.c_str(), user_->pw_uid, user_->pw_gid), 0);
+    const fs::path png = folder_ / "chart.png";
+    std::ofstream(png) << "an older chart";
+    ASSERT_EQ(::chown(png.c_str(), user_->pw_uid, user_->pw_gid), 0);
+    ASSERT_EQ(::chmod(png.c_str(), 0444), 0);
+    RunningProgram run("ampphase", {.environment = {{"PLOTFRAME_PNG", png.string()}}, .user = "nobody"});
+    run.write_input("\n");
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(10000).status, 1);
+    run.read_to_end(1000);
+    EXPECT_EQ(run.err(), "The chart was not saved: cannot write " + png.string() + ": Permission denied\n");
+    EXPECT_EQ(file_text(png), "an older chart");
+    struct stat status{};
+    ASSERT_EQ(::stat(png.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 // SIGKILL at random moments of a run, the chart's writing among them: the folder holds either
@@ -335,43 +368,6 @@ TEST(ChartFile, a_standard_descriptor_that_is_a_pipe_takes_the_chart_in_place) {
     }
 }
 
-// The kernel's protections of folders that everyone may write in and that keep each user's
-// names apart (the sticky bit, as /tmp): another user's symbolic link there is not followed
-// (fs.protected_symlinks), another user's FIFO there is not opened by a creating open
-// (fs.protected_fifos = 1). They are switched on for a test and put back after it; the tests that
-// switch them take turns through a lock that holds across processes and build folders.
-class KernelProtections {
-public:
-    KernelProtections() {
-        lock_ = ::open("/run/plotframe-test-kernel-protections.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-        for (Setting& setting : settings_) {
-            std::ifstream(setting.file) >> setting.before;
-            std::ofstream(setting.file) << 1;
-            int now = -1;
-            std::ifstream(setting.file) >> now;
-            switched_on_ = switched_on_ && now == 1;
-        }
-    }
-    ~KernelProtections() {
-        for (const Setting& setting : settings_)
-            if (setting.before >= 0) std::ofstream(setting.file) << setting.before;
-        if (lock_ >= 0) ::close(lock_);  // and the lock with it
-    }
-    KernelProtections(const KernelProtections&) = delete;
-    KernelProtections& operator=(const KernelProtections&) = delete;
-    bool switched_on() const { return switched_on_; }
-
-private:
-    struct Setting {
-        const char* file;
-        int before = -1;
-    };
-    Setting settings_[2] = {{"/proc/sys/fs/protected_symlinks"}, {"/proc/sys/fs/protected_fifos"}};
-    int lock_ = -1;
-    bool switched_on_ = true;
-};
-
 // An attacker (a user with no name, uid 61234) and a victim ("nobody") share a sticky folder
 // that everyone may write in, root's own, as /tmp is; the victim also has a private folder with
 // a private file. The victim's program writes its chart to a name in the shared folder that the
@@ -387,7 +383,7 @@ protected:
         for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
             if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
                 GTEST_SKIP() << p << " is closed to other users";
-        protections_.emplace();
+        protections_.emplace({"protected_symlinks", "protected_fifos"});
         if (!protections_->switched_on()) GTEST_SKIP() << "the kernel's protections cannot be switched on here";
         base_ = fs::path(temporary_path("x")).parent_path() / "attack";
         fs::remove_all(base_);

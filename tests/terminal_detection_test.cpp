@@ -90,7 +90,7 @@ TEST(TerminalDetection, sixel_terminal_gets_an_image_sized_from_its_window_pixel
     EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
 }
 
-// A terminal that tells a cell's size (xterm does, by default, though not its window's): the
+// A terminal that tells a cell's size (xterm with allowWindowOps, kitty, foot): the
 // picture is sized from it, and the cursor goes down the rows the picture covers. 80 × 25 cells
 // of 7 × 14: room for 560 × 336 above the cursor's row, the largest 4:3 picture 448 × 336,
 // 336 / 14 = 24 rows.
@@ -125,6 +125,51 @@ TEST(TerminalDetection, slow_terminal_still_gets_its_sixel_and_no_answer_is_left
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.status, 0) << run.err();
     EXPECT_EQ(run.unread_input(), "") << "an answer left for whatever reads the terminal next";
+}
+
+// Over a link slower than the question's time limit, with the Enter that closes the chart typed
+// ahead: the program has its text chart and would end at once, while the terminal's answers are
+// still on their way. It waits for them (the DA1 answer, asked last, is the end) and reads them
+// off, so the next reader of the terminal (the shell, the next program) gets none of them; what
+// is typed after them is left unread for it, in order. A terminal that never answers holds the
+// end back no more than 2 s past the question's time limit of 1 s.
+TEST(TerminalDetection, answers_later_than_the_time_limit_are_read_off_before_the_program_ends) {
+    struct Case {
+        const char* terminal;
+        int delay_ms;          // from the question to the answers; -1: no answer ever
+        std::string answers;   // to every question asked: kitty's graphics, a cell, the window, DA1
+        std::string typed_after;  // keys for whatever runs next
+    };
+    const Case cases[] = {
+        {"xterm", 1200, "\x1b[6;14;7t" + xterm_vt340_da1, "echo next\r"},
+        {"kitty", 1200, "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;500;800t\x1b[?62;c", "mikhailov\r"},
+        {"xterm over a slower link", 2500, "\x1b[6;14;7t" + xterm_vt340_da1, ""},
+        {"a terminal that never answers", -1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        RunningProgram run("mikhailov",
+                           {.environment = {{"TERM", "xterm"}}, .input_readable = true, .terminal = TerminalShape{}});
+        ASSERT_TRUE(run.started()) << run.err();
+        ASSERT_TRUE(run.write_input("1 2 3 1\r\r"));  // the coefficients, and the Enter for the chart
+        ASSERT_TRUE(run.read_until(queries_without_pixels, 5000)) << run.out();
+        const auto asked = Clock::now();
+        if (c.delay_ms >= 0) {
+            std::this_thread::sleep_until(asked + std::chrono::milliseconds(c.delay_ms));
+            ASSERT_TRUE(run.write_input(c.answers + c.typed_after));
+        }
+        const ProgramEnd end = run.wait_for_exit(5000);
+        const auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+        ASSERT_TRUE(end.ended);
+        EXPECT_EQ(end.status, 0) << run.err();
+        EXPECT_LT(ended, 3400) << "the end waited past its bound";
+        if (c.delay_ms >= 0) {
+            EXPECT_GE(ended, c.delay_ms) << "ended before the answers came";
+            // Enter comes to the next reader as the terminal's settings make it, a line feed.
+            EXPECT_EQ(run.unread_input(), std::regex_replace(c.typed_after, std::regex("\r"), "\n"))
+                << "left for the next reader";
+        }
+    }
 }
 
 // Behind GNU screen (STY, or TERM screen…) and in a tmux the program cannot see into (reached

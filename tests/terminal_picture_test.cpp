@@ -3,7 +3,8 @@
 // as a sixel image, kitty through its graphics protocol. The dialogue is typed into the
 // terminal's window; the window is read back and the chart found in it must show the headless
 // PNG at the centre of every canvas pixel's scaled cell. Enter closes it: the shell's prompt
-// then comes back below the picture, which stays on the screen.
+// then comes back below the picture, which stays on the screen. Through tmux (passthrough on)
+// the picture must lie in the pane and leave tmux's status line as it was.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -138,6 +139,8 @@ struct TerminalKind {
     std::vector<std::string> command;       // up to the shell command line, which follows
     std::vector<std::string> environment;   // for the emulator
     std::string before_the_program = "";    // shell commands run first, in the terminal
+    bool in_tmux = false;                   // the shell runs in tmux, which the program is to see
+    int picture_width = 0, picture_height = 0;  // in tmux: what the pane's rows leave room for
 };
 
 // The pseudo-terminal's record of its size in pixels set to nothing, as a link that carries only
@@ -151,15 +154,58 @@ const TerminalKind xterm_vt340 = {
     "xterm",
     {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry", "110x40", "-e", "sh", "-c"},
     {}};
-// xterm with cells of 7 × 14 on a pseudo-terminal without a pixel size: by default it answers
-// a cell's size (CSI 16 t) but not its window's. A 640 × 480 picture covers 35 rows.
+// xterm with cells of 7 × 14 on a pseudo-terminal without a pixel size: Debian's xterm answers
+// neither a cell's size (CSI 16 t) nor its window's by default, so a cell is taken as 8 × 16 and
+// the prompt goes where xterm leaves the cursor after the image. With allowWindowOps it answers
+// the cell's: a 640 × 480 picture covers 35 rows, which the cursor goes down.
 const TerminalKind xterm_7x14 = {
     "xterm_7x14",
     {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-fn", "7x14", "-geometry", "110x40", "-e", "sh",
      "-c"},
     {},
     without_pixel_size};
+const TerminalKind xterm_7x14_window_ops = {
+    "xterm_7x14_window_ops",
+    {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-xrm", "XTerm*allowWindowOps: true", "-fn",
+     "7x14", "-geometry", "110x40", "-e", "sh", "-c"},
+    {},
+    without_pixel_size};
 // Debian's kitty under Xvfb: Mesa's software OpenGL, the X11 backend, a window of 100 × 34 cells.
+// tmux with passthrough, its server gone when the terminal is (exit-unattached). The pane is
+// full of text when the program starts (seq), so the room the picture needs is scrolled.
+std::vector<std::string> tmux_session(const std::string& name) {
+    return {"tmux", "-L", "plotframe-" + name, "-f", "/dev/null", "start-server", ";", "set-option", "-g",
+            "allow-passthrough", "on", ";", "set-option", "-g", "exit-unattached", "on", ";", "new-session"};
+}
+// xterm's sixel through tmux, at sizes where the picture, 4:3 in the rows of the pane (the
+// window's rows less tmux's status line) but the cursor's, reaches the pane's last row but one
+// and where it does not. Cells of 6 × 13 (xterm's default font): at 116 × 38 the pane's 37 rows
+// leave 36 · 13 = 468 pixels, so 624 × 468; at 116 × 40 (494 pixels) and 120 × 45 the largest,
+// 640 × 480. Each in a fresh pane and in one full of text (seq), where the room the picture
+// needs below the dialogue is scrolled.
+TerminalKind xterm_in_tmux(const char* name, const char* geometry, int picture_width, bool full_pane) {
+    std::vector<std::string> command = {"xterm", "-ti", "vt340", "-xrm", "XTerm*sixelScrolling: true", "-geometry",
+                                        geometry, "-e"};
+    for (const std::string& word : tmux_session(name)) command.push_back(word);
+    return {name, command, {}, full_pane ? "seq 1 60; " : "", true, picture_width, picture_width * 3 / 4};
+}
+const TerminalKind xterm_tmux_116x38 = xterm_in_tmux("xterm_tmux_116x38", "116x38", 624, false);
+const TerminalKind xterm_tmux_116x40 = xterm_in_tmux("xterm_tmux_116x40", "116x40", 640, false);
+const TerminalKind xterm_tmux_120x45 = xterm_in_tmux("xterm_tmux_120x45", "120x45", 640, false);
+const TerminalKind xterm_tmux_116x38_full = xterm_in_tmux("xterm_tmux_116x38_full", "116x38", 624, true);
+const TerminalKind xterm_tmux_116x40_full = xterm_in_tmux("xterm_tmux_116x40_full", "116x40", 640, true);
+const TerminalKind xterm_tmux_120x45_full = xterm_in_tmux("xterm_tmux_120x45_full", "120x45", 640, true);
+// kitty through tmux at 116 × 38 cells of 9 × 20, in a pane full of text: 36 rows of room; a
+// kitty image covers the cells of 640 pixels across, 72, and the 24 rows nearest to 4:3 of
+// them: 648 × 480.
+TerminalKind kitty_in_tmux() {
+    std::vector<std::string> command = {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no",
+                                        "-o", "initial_window_width=116c", "-o", "initial_window_height=38c"};
+    for (const std::string& word : tmux_session("kitty_tmux_116x38")) command.push_back(word);
+    return {"kitty_tmux_116x38", command, {"LIBGL_ALWAYS_SOFTWARE=1"}, "seq 1 60; ", true, 648, 480};
+}
+const TerminalKind kitty_tmux_116x38 = kitty_in_tmux();
+
 const TerminalKind kitty = {
     "kitty",
     {"kitty", "-o", "linux_display_server=x11", "-o", "remember_window_size=no", "-o", "initial_window_width=100c",
@@ -185,6 +231,7 @@ std::vector<PictureCase> picture_cases() {
         for (const ChartDialogue& d : chart_dialogues) cases.push_back(picture_case(terminal, d));
     cases.push_back(picture_case(&xterm_7x14, chart_dialogue("freqchar")));
     cases.push_back(picture_case(&xterm_7x14, chart_dialogue("mikhailov")));
+    cases.push_back(picture_case(&xterm_7x14_window_ops, chart_dialogue("mikhailov")));
     return cases;
 }
 
@@ -211,7 +258,8 @@ protected:
         status_file_ = temporary_path("status");
         title_ = std::string("chart-in-") + c.terminal->name;
         const std::string line =
-            "unset DISPLAY WAYLAND_DISPLAY TMUX TMUX_PANE PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
+            std::string(c.terminal->in_tmux ? "unset " : "unset TMUX TMUX_PANE ") +
+            "DISPLAY WAYLAND_DISPLAY PLOTFRAME_PNG PLOTFRAME_DRIVER SDL_VIDEODRIVER; " +
             c.terminal->before_the_program + shell_quoted(program_path(c.program)) + "; echo $? >" + shell_quoted(status_file_) + "; exec sh -i";
         std::vector<std::string> command = c.terminal->command;
         command.insert(command.begin() + 1, {"-T", title_});
@@ -346,6 +394,106 @@ TEST_P(ResizedTerminalPicture, chart_is_drawn_again_whole_after_the_window_chang
 INSTANTIATE_TEST_SUITE_P(InRealTerminals, ResizedTerminalPicture,
                          testing::Values(picture_case(&xterm_vt340, chart_dialogue("mikhailov")),
                                          picture_case(&kitty, chart_dialogue("mikhailov"))),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
+// Inside tmux the picture lies in the pane's rows, whole (its top row kept) and at the size they
+// leave room for, and tmux's status line, the window's last row, stays as tmux drew it.
+class TmuxTerminalPicture : public TerminalPicture {
+protected:
+    // The picture, polled until it matches the canvas: exactly where it shows every canvas
+    // pixel, at any size where it is smaller.
+    std::pair<Screenshot, Comparison> see_the_chart_at_its_size() {
+        Screenshot shot;
+        Comparison shown;
+        eventually(
+            [&] {
+                shot = x_->screenshot(window_);
+                if (!shot.ok) return false;
+                shown = GetParam().terminal->picture_width >= canvas_width ? compare(shot, reference_)
+                                                                          : compare_at_any_size(shot, reference_);
+                return shown.mismatches == 0;
+            },
+            15000);
+        return {shot, shown};
+    }
+
+    void expect_the_picture_in_the_pane() {
+        const auto [shot, shown] = see_the_chart_at_its_size();
+        ASSERT_EQ(shown.mismatches, 0) << described(shown);
+        EXPECT_EQ(shown.area.width, GetParam().terminal->picture_width);
+        EXPECT_EQ(shown.area.height, GetParam().terminal->picture_height);
+        expect_the_status_line(shot, shown.area);
+    }
+
+    void expect_the_status_line(const Screenshot& shot, const Area& picture);
+};
+
+bool tmux_status_green(const Rgb& pixel) { return pixel[0] < 40 && pixel[1] >= 190 && pixel[1] <= 220 && pixel[2] < 40; }
+
+void TmuxTerminalPicture::expect_the_status_line(const Screenshot& shot, const Area& picture) {
+    const Area& shown = picture;
+    // The status line: the rows at the window's bottom that are tmux's green all across.
+    int status_top = shot.height;
+    auto all_green = [&](int y) {
+        for (int x = shown.x; x < shown.x + shown.width; ++x)
+            if (!tmux_status_green(shot.at(x, y))) return false;
+        return true;
+    };
+    for (int y = shot.height - 1; y >= 0 && status_top == shot.height; --y)
+        if (all_green(y)) status_top = y;
+    while (status_top > 0 && all_green(status_top - 1)) --status_top;
+    ASSERT_LT(status_top, shot.height) << "tmux's status line is covered";
+    EXPECT_GE(status_top, shot.height - 24) << "the status line is not the window's last row";  // a cell, padding
+    EXPECT_LE(shown.y + shown.height, status_top) << "the picture reaches into the status line";
+}
+
+TEST_P(TmuxTerminalPicture, picture_lies_in_the_pane_and_leaves_the_status_line) {
+    expect_the_picture_in_the_pane();
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(exit_status(), "0");
+}
+
+// kitty keeps an image where it was put while tmux redraws the text around it (tmux does not
+// know of it): the picture of a program run again in the pane, after the window has been made
+// lower at the prompt, is the only one shown; the older one is taken off.
+class TmuxKittyPictures : public TmuxTerminalPicture {};
+
+TEST_P(TmuxKittyPictures, the_next_picture_takes_the_older_one_off) {
+    const auto [first_shot, first] = see_the_chart_at_its_size();
+    ASSERT_EQ(first.mismatches, 0) << described(first);
+    ASSERT_TRUE(x_->type_keys("Return"));
+    EXPECT_EQ(exit_status(), "0");
+    // 8 rows lower: the pane's 29 rows still leave room for the 24 rows of the picture, at
+    // another place in the pane.
+    ASSERT_TRUE(x_->resize(window_, first_shot.width, first_shot.height - 8 * 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(x_->type_text(program_path(GetParam().program)));
+    ASSERT_TRUE(x_->type_keys("Return"));
+    for (const std::string& typed : GetParam().dialogue) {
+        ASSERT_TRUE(x_->type_text(typed));
+        ASSERT_TRUE(x_->type_keys("Return"));
+    }
+    const auto [shot, again] = see_the_chart_at_its_size();
+    EXPECT_EQ(again.mismatches, 0) << described(again);  // a second picture beside it is no 4:3 picture
+    expect_the_status_line(shot, again.area);
+    ASSERT_TRUE(x_->type_keys("Return"));
+}
+
+INSTANTIATE_TEST_SUITE_P(InTmux, TmuxKittyPictures, testing::Values(picture_case(&kitty_tmux_116x38, chart_dialogue("mikhailov"))),
+                         [](const testing::TestParamInfo<PictureCase>& param) {
+                             return std::string(param.param.terminal->name) + "_" + param.param.program;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(InTmux, TmuxTerminalPicture,
+                         testing::Values(picture_case(&xterm_tmux_116x38, chart_dialogue("mikhailov")),
+                                         picture_case(&xterm_tmux_116x40, chart_dialogue("mikhailov")),
+                                         picture_case(&xterm_tmux_120x45, chart_dialogue("mikhailov")),
+                                         picture_case(&xterm_tmux_116x38_full, chart_dialogue("mikhailov")),
+                                         picture_case(&xterm_tmux_116x40_full, chart_dialogue("mikhailov")),
+                                         picture_case(&xterm_tmux_120x45_full, chart_dialogue("mikhailov")),
+                                         picture_case(&kitty_tmux_116x38, chart_dialogue("mikhailov"))),
                          [](const testing::TestParamInfo<PictureCase>& param) {
                              return std::string(param.param.terminal->name) + "_" + param.param.program;
                          });

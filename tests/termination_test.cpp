@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,22 +284,73 @@ INSTANTIATE_TEST_SUITE_P(Termination, HeadlessWaitTest, testing::ValuesIn(headle
                          [](const testing::TestParamInfo<HeadlessWait>& c) { return std::string(c.param.name); });
 }  // namespace
 
-// A program in the background of an interactive shell, `mikhailov &` or transient's report
-// stopped with Ctrl-Z and continued with `bg`: `kill %1` ends it within a second, by SIGTERM
-// (status 143). Its way out must not stop it for touching the terminal's modes from the
-// background (SIGTTOU), where the foreground's program owns them.
+// A program in the background of an interactive bash, put there every way a user puts it, with
+// the terminal's `stty tostop` (a background write stops the job) off and on: `kill %1` ends
+// it within a second, by SIGTERM (status 143), whether it waits, reads, or is stopped. Its way
+// out must not stop it again for touching the terminal from the background (SIGTTOU, SIGTTIN).
 namespace {
+enum class PutThere {
+    ampersand,               // mikhailov &: its prompt written, its read waiting
+    ampersand_then_keys,     // the same, then a command typed at the shell's prompt
+    report_stopped,          // transient's report, stopped by Ctrl-Z
+    report_stopped_then_bg,  // and continued in the background by bg
+};
 struct BackgroundCase {
     const char* name;
-    const char* program;
-    bool report_stopped_then_continued;  // else started with &
+    PutThere how;
+    bool tostop;
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* out) { *out << c.name; }
 
 const BackgroundCase background_cases[] = {
-    {"mikhailov_started_with_ampersand", "mikhailov", false},
-    {"transients_report_put_in_the_background", "transient", true},
+    {"mikhailov_started_with_ampersand", PutThere::ampersand, false},
+    {"mikhailov_started_with_ampersand_under_tostop", PutThere::ampersand, true},
+    {"mikhailov_in_the_background_while_the_shell_reads_keys", PutThere::ampersand_then_keys, false},
+    {"transients_report_stopped", PutThere::report_stopped, false},
+    {"transients_report_put_in_the_background", PutThere::report_stopped_then_bg, false},
+    {"transients_report_put_in_the_background_under_tostop", PutThere::report_stopped_then_bg, true},
+};
+
+// An interactive bash in a terminal, PLOTFRAME_PNG set for what it runs.
+class ShellWithJobs {
+public:
+    ShellWithJobs() : terminal_("env -i TERM=xterm PS1='$ ' bash --norc --noprofile -i", 100, 30) {
+        if (!terminal_.started() || !screen_has("$")) return;
+        terminal_.type("export PLOTFRAME_PNG=" + shell_quoted(png_));
+        terminal_.press("Enter");
+        ready_ = true;
+    }
+    bool ready() const { return ready_; }
+    TmuxSession& terminal() { return terminal_; }
+    const std::string& png() const { return png_; }
+
+    void command(const std::string& line) {
+        terminal_.type(line);
+        terminal_.press("Enter");
+    }
+    bool screen_has(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        return TmuxSession::wait_until([&] { return !line_with(text).empty(); }, limit);
+    }
+    std::string line_with(const std::string& text) {
+        for (const std::string& row : terminal_.screen())
+            if (row.find(text) != std::string::npos) return row;
+        return "";
+    }
+    std::string screen_text() {
+        std::string rows;
+        for (const std::string& row : terminal_.screen()) rows += row + "\n";
+        return rows;
+    }
+    // The program reads keys as its own: the terminal in its key mode.
+    bool in_key_mode() {
+        return TmuxSession::wait_until([&] { return has_word(terminal_.terminal_settings(), "-icanon"); });
+    }
+
+private:
+    TmuxSession terminal_;
+    std::string png_ = temporary_path("chart.png");
+    bool ready_ = false;
 };
 
 class BackgroundJob : public testing::TestWithParam<BackgroundCase> {};
@@ -308,52 +358,102 @@ class BackgroundJob : public testing::TestWithParam<BackgroundCase> {};
 TEST_P(BackgroundJob, kill_ends_it_within_a_second_by_its_signal) {
     const BackgroundCase& c = GetParam();
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    TmuxSession terminal("env -i TERM=xterm PS1='$ ' bash --norc --noprofile -i", 100, 30);
-    ASSERT_TRUE(terminal.started());
-    auto screen_has = [&](const std::string& text) {
-        return TmuxSession::wait_until([&] {
-            for (const std::string& row : terminal.screen())
-                if (row.find(text) != std::string::npos) return true;
-            return false;
-        });
-    };
-    ASSERT_TRUE(screen_has("$"));
-    terminal.type("export PLOTFRAME_PNG=" + shell_quoted(temporary_path("chart.png")));
-    terminal.press("Enter");
-    if (c.report_stopped_then_continued) {
-        terminal.type(shell_quoted(program_path(c.program)));
-        terminal.press("Enter");
-        ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.terminal_settings().find("-icanon") != std::string::npos; }))
-            << "the chart does not wait for Enter";
-        terminal.press("Enter");
-        ASSERT_TRUE(screen_has("eps=")) << "no report";
-        terminal.press("C-z");
-        ASSERT_TRUE(screen_has("Stopped")) << "not stopped by Ctrl-Z";
-        terminal.type("bg");
-        terminal.press("Enter");
-    } else {
-        terminal.type(shell_quoted(program_path(c.program)) + " &");
-        terminal.press("Enter");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it reads or waits in the background
-    terminal.type("t0=$(date +%s%N); kill %1; wait -f %1; s=$?; echo \"status=$s ms=$(( ($(date +%s%N) - t0) / 1000000 ))\"");
-    terminal.press("Enter");
-    static const std::regex result("status=([0-9]+) ms=([0-9]+)");
-    std::smatch found;
-    std::string rows, line;
-    ASSERT_TRUE(TmuxSession::wait_until([&] {
-        rows.clear();
-        for (const std::string& row : terminal.screen()) {
-            rows += row + "\n";
-            line = row;
-            if (std::regex_search(line, found, result)) return true;
+    ShellWithJobs shell;
+    ASSERT_TRUE(shell.ready());
+    if (c.tostop) shell.command("stty tostop");
+    switch (c.how) {
+    case PutThere::ampersand:
+    case PutThere::ampersand_then_keys:
+        shell.command(shell_quoted(program_path("mikhailov")) + " &");
+        if (c.how == PutThere::ampersand_then_keys) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            shell.command("echo typed");
+            ASSERT_TRUE(shell.screen_has("typed"));
         }
-        return false;
-    }, std::chrono::seconds(5))) << rows;
-    EXPECT_EQ(found[1].str(), std::to_string(128 + SIGTERM)) << rows;
-    EXPECT_LE(std::stoi(found[2].str()), 1000) << "ms from kill to the end";
+        break;
+    case PutThere::report_stopped:
+    case PutThere::report_stopped_then_bg:
+        shell.command(shell_quoted(program_path("transient")));
+        ASSERT_TRUE(shell.in_key_mode()) << "the chart does not wait for Enter";
+        shell.terminal().press("Enter");
+        ASSERT_TRUE(shell.screen_has("eps=")) << "no report";
+        shell.terminal().press("C-z");
+        ASSERT_TRUE(shell.screen_has("Stopped")) << "not stopped by Ctrl-Z";
+        if (c.how == PutThere::report_stopped_then_bg) shell.command("bg");
+        break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // it reads, waits or stops in the background
+    // The job's end is watched from here, in /proc (bash's own `wait` may answer for a killed
+    // job that it still holds as stopped, or no longer know it); its signal is what bash reports.
+    const std::string pid_file = temporary_path("job.pid");
+    shell.command("jobs -p %1 > " + shell_quoted(pid_file));
+    std::string pid;
+    ASSERT_TRUE(TmuxSession::wait_until([&] { return !(pid = file_text(pid_file)).empty() && pid.back() == '\n'; }));
+    pid.pop_back();
+    auto ended = [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto state = line.rfind(") ");
+        return state != std::string::npos && line[state + 2] == 'Z';  // dead, not yet reaped
+    };
+    ASSERT_FALSE(ended()) << "ended before the kill";
+    const auto sent = std::chrono::steady_clock::now();
+    shell.command("kill %1");
+    ASSERT_TRUE(TmuxSession::wait_until(ended, std::chrono::seconds(5))) << "not ended by kill:\n" << shell.screen_text();
+    EXPECT_LE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1000)) << "from kill to the end";
+    shell.terminal().press("Enter");  // bash tells of the job's end before its next prompt
+    EXPECT_TRUE(shell.screen_has("Terminated")) << shell.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, BackgroundJob, testing::ValuesIn(background_cases),
                          [](const testing::TestParamInfo<BackgroundCase>& c) { return std::string(c.param.name); });
+
+// mikhailov started in the background, while the shell reads a command, then brought to the
+// foreground by `fg` (continued by SIGCONT where it was stopped, not signalled at all where it
+// was running): it reads the keys typed from then on, as a background `cat` does, takes its
+// dialogue to its chart, and ends on Enter with status 0.
+struct ForegroundCase {
+    const char* name;
+    bool tostop;  // else it waits running in the background; with tostop, its prompt stops it
+};
+void PrintTo(const ForegroundCase& c, std::ostream* out) { *out << c.name; }
+class ForegroundAgain : public testing::TestWithParam<ForegroundCase> {};
+
+TEST_P(ForegroundAgain, fg_gives_the_job_its_keys_and_it_goes_on_to_its_chart) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ShellWithJobs shell;
+    ASSERT_TRUE(shell.ready());
+    if (GetParam().tostop) shell.command("stty tostop");
+    shell.command("unset DISPLAY WAYLAND_DISPLAY; " + shell_quoted(program_path("mikhailov")) + " &");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shell.command("echo typed");
+    ASSERT_TRUE(shell.screen_has("typed"));
+    shell.command("fg");
+    ASSERT_TRUE(shell.in_key_mode()) << "not reading keys after fg:\n" << shell.screen_text();
+    for (const char* coefficient : {"1", "2", "3", "1"}) {  // one a line, as the prompt asks
+        ASSERT_TRUE(shell.in_key_mode()) << shell.screen_text();
+        shell.command(coefficient);
+    }
+    ASSERT_TRUE(shell.in_key_mode()) << "the chart does not wait for Enter";
+    shell.terminal().press("Enter");
+    ASSERT_TRUE(TmuxSession::wait_until([&] {
+        std::vector<std::string> rows = shell.terminal().screen();
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return !rows.empty() && rows.back() == "$";  // the shell's prompt again
+    })) << "the program does not end:\n" << shell.screen_text();
+    shell.command("echo status=$?");
+    EXPECT_TRUE(TmuxSession::wait_until([&] {
+        for (const std::string& row : shell.terminal().screen())
+            if (row == "status=0") return true;
+        return false;
+    })) << shell.screen_text();
+    EXPECT_TRUE(read_png(shell.png()).ok) << "no chart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Termination, ForegroundAgain,
+                         testing::Values(ForegroundCase{"running_while_the_shell_read_a_command", false},
+                                         ForegroundCase{"stopped_by_its_prompt_under_tostop", true}),
+                         [](const testing::TestParamInfo<ForegroundCase>& c) { return std::string(c.param.name); });
+
 }  // namespace

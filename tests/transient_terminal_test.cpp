@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -189,12 +190,25 @@ TEST_F(TransientInTerminal, report_is_drawn_whole_when_the_terminal_grows) {
     EXPECT_NE(wait_for_results(results).find("status=0\n"), std::string::npos);
 }
 
-// Ctrl-Z while the report waits, in an interactive dash (which leaves the terminal as a stopped
-// program has it): the program gives the terminal back as the shell had it before it stops; `fg`
-// continues it, the report is drawn whole again over what the shell wrote, and it waits for
-// its key as before.
-TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_report_again) {
-    TmuxSession terminal("PS1='$ ' dash", 80, 25);
+// Ctrl-Z while the report waits, in an interactive shell: the program gives the terminal back
+// as the shell had it before it stops; brought back to the foreground (by `fg`, which continues
+// the stopped job; or by `bg` and then `fg`, where bash's `fg` sends no signal to the job that
+// is running already), the report is drawn whole again over what the shell wrote, and it waits
+// for its key as before. dash leaves the terminal as a stopped program has it.
+struct JobControlCase {
+    const char* name;
+    const char* shell;
+    bool bg_first;
+};
+void PrintTo(const JobControlCase& c, std::ostream* out) { *out << c.name; }
+class ReportJobControl : public testing::TestWithParam<JobControlCase> {
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+TEST_P(ReportJobControl, ctrl_z_gives_the_terminal_back_and_the_foreground_draws_the_report_again) {
+    TmuxSession terminal(GetParam().shell, 80, 25);
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(TmuxSession::wait_until([&] { return terminal.row(0) == "$"; })) << terminal.row(0);
     const std::string shell_settings = terminal.terminal_settings();
@@ -213,6 +227,11 @@ TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_repo
     })) << "the shell did not see the program stop";
     EXPECT_EQ(terminal.terminal_settings(), shell_settings) << "the stopped program left its terminal modes";
 
+    if (GetParam().bg_first) {
+        terminal.type("bg");
+        terminal.press("Enter");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // continued, it draws in the background
+    }
     terminal.type("fg");
     terminal.press("Enter");
     // The report in place, and below it none of what the shell wrote meanwhile.
@@ -233,5 +252,11 @@ TEST_F(TransientInTerminal, ctrl_z_gives_the_terminal_back_and_fg_draws_the_repo
         return false;
     })) << "the program did not end with status 0";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, ReportJobControl,
+                         testing::Values(JobControlCase{"fg_in_dash", "PS1='$ ' dash", false},
+                                         JobControlCase{"fg_in_bash", "env -i TERM=xterm PS1='$ ' bash --norc --noprofile -i", false},
+                                         JobControlCase{"bg_then_fg_in_bash", "env -i TERM=xterm PS1='$ ' bash --norc --noprofile -i", true}),
+                         [](const testing::TestParamInfo<JobControlCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

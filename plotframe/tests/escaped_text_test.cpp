@@ -22,6 +22,16 @@ TEST(EscapedText, shows_each_byte_that_is_no_printable_character_as_the_shell_re
         {"an overlong form and a stray continuation byte", "\xc0\xaf\x80", "$'\\300\\257\\200'"},
         {"a sequence cut short by the end", "chart\xe2\x94", "$'chart\\342\\224'"},
         {"a surrogate", "\xed\xa0\x80", "$'\\355\\240\\200'"},
+        // Characters that are invisible and reorder or break what follows them on a terminal:
+        // a right-to-left override would make "chart\u202Egnp.exe" read as "chartexe.png".
+        {"a right-to-left override (U+202E)", "chart\u202Egnp.exe", "$'chart\\342\\200\\256gnp.exe'"},
+        {"the other embeddings and overrides (U+202A..U+202D)", "\u202A\u202B\u202C\u202D",
+         "$'\\342\\200\\252\\342\\200\\253\\342\\200\\254\\342\\200\\255'"},
+        {"the isolates (U+2066..U+2069)", "\u2066\u2067\u2068\u2069",
+         "$'\\342\\201\\246\\342\\201\\247\\342\\201\\250\\342\\201\\251'"},
+        {"the marks (U+200E, U+200F, U+061C)", "a\u200Eb\u200Fc\u061C", "$'a\\342\\200\\216b\\342\\200\\217c\\330\\234'"},
+        {"the line and paragraph separators (U+2028, U+2029)", "a\u2028b\u2029", "$'a\\342\\200\\250b\\342\\200\\251'"},
+        {"their neighbours stay (U+2027, U+202F, U+206A)", "\u2027\u202F\u206A", "\u2027\u202F\u206A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -16,24 +16,26 @@ namespace {
 
 constexpr ExitStep all_steps[] = {ExitStep::flush_output,       ExitStep::finish_chart,
                                   ExitStep::finish_text_screen, ExitStep::report_lost_output,
-                                  ExitStep::restore_terminal,   ExitStep::hold_console,
-                                  ExitStep::noted_signal};
+                                  ExitStep::owed_answers,       ExitStep::restore_terminal,
+                                  ExitStep::hold_console,       ExitStep::noted_signal};
 
 // Each step says its name on standard error (unbuffered), so the order is seen there.
 void say_flush() { std::fputs("flush ", stderr); }
 void say_chart() { std::fputs("chart ", stderr); }
 void say_text_screen() { std::fputs("text-screen ", stderr); }
 void say_lost_output() { std::fputs("lost-output ", stderr); }
+void say_answers() { std::fputs("answers ", stderr); }
 void say_terminal() { std::fputs("terminal ", stderr); }
 void say_hold() { std::fputs("hold ", stderr); }
 void say_signal() { std::fputs("signal ", stderr); }
 
-// All seven steps registered, the last first: the registration's order must not matter.
+// All the steps registered, the last first: the registration's order must not matter.
 void register_every_step() {
     for (ExitStep step : all_steps) set_exit_step(step, nullptr);
     set_exit_step(ExitStep::noted_signal, say_signal);
     set_exit_step(ExitStep::hold_console, say_hold);
     set_exit_step(ExitStep::restore_terminal, say_terminal);
+    set_exit_step(ExitStep::owed_answers, say_answers);
     set_exit_step(ExitStep::report_lost_output, say_lost_output);
     set_exit_step(ExitStep::finish_text_screen, say_text_screen);
     set_exit_step(ExitStep::finish_chart, say_chart);
@@ -41,8 +43,9 @@ void register_every_step() {
 }
 
 // Output flushed before the chart is finished and again after it; then the text screen, the
-// lost output's report, the terminal, the console held, the late signal.
-const char* const documented_order = "^flush chart flush text-screen lost-output terminal hold signal $";
+// lost output's report, the terminal's owed answers (while the terminal is still the program's),
+// the terminal, the console held, the late signal.
+const char* const documented_order = "^flush chart flush text-screen lost-output answers terminal hold signal $";
 
 TEST(ExitPath, exit_program_runs_the_steps_once_in_the_documented_order) {
     EXPECT_EXIT(
@@ -69,7 +72,7 @@ TEST(ExitPath, an_ending_signal_runs_them_but_the_hold_and_then_ends_the_program
             register_every_step();
             exit_on_signal(SIGTERM);
         },
-        testing::KilledBySignal(SIGTERM), "^flush chart flush text-screen lost-output terminal signal $");
+        testing::KilledBySignal(SIGTERM), "^flush chart flush text-screen lost-output answers terminal signal $");
 }
 
 // Ctrl-C, the other end the user asks for, is not held either.
@@ -79,7 +82,7 @@ TEST(ExitPath, ctrl_c_runs_them_but_the_hold_and_ends_with_255) {
             register_every_step();
             end_on_interrupt();
         },
-        testing::ExitedWithCode(255), "^flush chart flush text-screen lost-output terminal signal $");
+        testing::ExitedWithCode(255), "^flush chart flush text-screen lost-output answers terminal signal $");
 }
 
 TEST(ExitPath, a_step_taken_back_is_not_run) {
@@ -89,7 +92,7 @@ TEST(ExitPath, a_step_taken_back_is_not_run) {
             set_exit_step(ExitStep::finish_chart, nullptr);  // the chart was closed
             exit_program(0);
         },
-        testing::ExitedWithCode(0), "^flush flush text-screen lost-output terminal hold signal $");
+        testing::ExitedWithCode(0), "^flush flush text-screen lost-output answers terminal hold signal $");
 }
 
 // A failure (a chart or output lost) turns a successful end into that status, once every step

@@ -13,16 +13,22 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -30,6 +36,7 @@
 #include "graphics/canvas.hpp"
 #include "graphics/png_encoder.hpp"
 #include "files.hpp"
+#include "kernel_protections.hpp"
 
 namespace fs = std::filesystem;
 
@@ -377,43 +384,296 @@ TEST_F(FilePublishing, a_name_of_250_characters_is_written_and_replaced) {
     }
 }
 
-// The group of a replaced file can only be kept by its members: when it cannot, the chart
-// must not give that other group what the old file gave its own.
-TEST_F(FilePublishing, a_group_that_cannot_be_kept_loses_its_access) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody to run as another user";
-    ASSERT_EQ(::chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const fs::path path = folder_ / "chart.png";
+// A new file is created as open(O_CREAT) creates one: in a folder whose default ACL shuts out
+// all but the owner it gets that ACL's mode, whatever the umask, for a chart and for a snapshot
+// alike; the file the test itself creates there is the measure.
+TEST_F(FilePublishing, a_new_file_takes_the_folders_default_acl_as_any_created_file) {
+    ASSERT_EQ(std::system(("setfacl -d -m u::rw,g::---,o::--- " + folder_.string()).c_str()), 0) << "setfacl (acl)";
+    Umask mask(022);
+    const int made = ::open((folder_ / "made-by-open").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(made, 0);
+    ::close(made);
+    const mode_t expected = mode_of(folder_ / "made-by-open");
+    ASSERT_EQ(expected, 0600u) << "the kernel's own creation";
     for (DraftKind kind : draft_kinds) {
         SCOPED_TRACE(name_of(kind));
-        // nobody's own file, of a group nobody is not in (root's), readable by that group.
-        put(path, "the previous chart", 0664);
-        ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, 0), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The child becomes nobody for good and reports through its exit status.
-            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) _exit(2);
-            std::string why;
-            _exit(write_file(path.string(), bytes_, why, kind) ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "could not become nobody" : "not written");
-        EXPECT_EQ(file_text(path), bytes_);
-        EXPECT_EQ(status_of(path).st_uid, nobody->pw_uid);
-        EXPECT_EQ(status_of(path).st_gid, nobody->pw_gid);
-        EXPECT_EQ(mode_of(path), 0644u) << "the group's bits are the others' bits";
+        std::string why, created;
+        ASSERT_TRUE(write_file((folder_ / "chart.png").string(), bytes_, why, kind)) << why;
+        EXPECT_EQ(mode_of(folder_ / "chart.png"), expected);
+        ASSERT_TRUE(create_numbered_file((folder_ / "snapshot").string(), ".png", bytes_, created, why, kind)) << why;
+        EXPECT_EQ(mode_of(created), expected);
+        fs::remove(folder_ / "chart.png");
+        fs::remove(created);
     }
-    // As root, the owner and group of someone else's file are kept.
-    put(path, "the previous chart", 0640);
-    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    std::string why;
-    ASSERT_TRUE(write_file(path.string(), bytes_, why)) << why;
-    EXPECT_EQ(status_of(path).st_uid, nobody->pw_uid);
-    EXPECT_EQ(status_of(path).st_gid, nobody->pw_gid);
-    EXPECT_EQ(mode_of(path), 0640u);
+}
+
+// A folder's descriptor, for a folder that no path can name.
+struct Folder {
+    int fd;
+    ~Folder() { ::close(fd); }
+    void reopen(const std::string& name) {
+        const int below = ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = below;
+    }
+};
+
+// A folder deeper than a path may be long (PATH_MAX, 4096): the chart's path is relative to the
+// working folder down there. The old chart is replaced in one step there too, so that a run
+// killed while it writes leaves the old chart or the new one whole, never a file cut short.
+TEST_F(FilePublishing, a_folder_deeper_than_a_path_may_be_long_gets_its_chart_in_one_step) {
+    const std::string level(250, 'd');
+    struct RemovedAtTheEnd {  // deeper than remove_all can go
+        fs::path top;
+        ~RemovedAtTheEnd() { (void)!std::system(("rm -rf " + top.string()).c_str()); }
+    } removed{folder_ / level};
+    Folder deep{::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    for (int depth = 0; depth < 20; ++depth) {  // 20 × 251 characters below the test's folder
+        ASSERT_EQ(::mkdirat(deep.fd, level.c_str(), 0700), 0);
+        deep.reopen(level);
+        ASSERT_GE(deep.fd, 0);
+    }
+    auto chart_text = [&] {
+        const int chart = ::openat(deep.fd, "chart.png", O_RDONLY | O_CLOEXEC);
+        std::string text;
+        char buffer[65536];
+        for (ssize_t n; chart >= 0 && (n = ::read(chart, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+        if (chart >= 0) ::close(chart);
+        return text;
+    };
+    auto inode = [&] {
+        struct stat status{};
+        return ::fstatat(deep.fd, "chart.png", &status, 0) == 0 ? status.st_ino : 0;
+    };
+    // Written by a child working down there, as a program started there would write.
+    auto write_below = [&](const std::string& bytes) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::string why;
+            _exit(::fchdir(deep.fd) == 0 && write_file("chart.png", bytes, why) ? 0 : 1);
+        }
+        return child;
+    };
+    const std::string old_chart = "the previous chart", new_chart(4 << 20, 'n');  // 4 MB: a write that takes a while
+    int status = 0;
+    const pid_t first_write = write_below(old_chart);
+    ASSERT_EQ(::waitpid(first_write, &status, 0), first_write);
+    ASSERT_EQ(chart_text(), old_chart);
+    const ino_t first = inode();
+    const pid_t whole = write_below(new_chart);
+    ASSERT_EQ(::waitpid(whole, &status, 0), whole);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not written";
+    EXPECT_TRUE(chart_text() == new_chart);
+    EXPECT_NE(inode(), first) << "written into the old chart, not replaced in one step";
+
+    std::mt19937 random(30);
+    for (int kill = 0; kill < 40; ++kill) {
+        const pid_t child = write_below(kill % 2 == 0 ? old_chart : new_chart);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string now = chart_text();
+        ASSERT_TRUE(now == old_chart || now == new_chart) << "after kill " << kill << ": " << now.size() << " bytes";
+    }
+}
+
+// Users sharing a machine, as the shell's `>` treats them and the chart must: alice and bob
+// (no names, only numbers) share a group and its folder; root writes too. Each case is
+// prepared, written by `printf > path` in sh as that user, looked at, prepared again and
+// written by write_file as the same user: the two must refuse alike (the same reason) or leave
+// the same file (text, owner, group, mode, ACL and other extended attributes, links). Where
+// write_file may replace the file in one step (a new inode), the case says so: only where the
+// replacement keeps all that.
+class SharedMachine : public FolderTest {
+protected:
+    static constexpr uid_t alice = 61001, bob = 61002;
+    static constexpr gid_t shared_group = 61100;
+    struct Identity {
+        uid_t uid;
+        gid_t gid;
+        std::vector<gid_t> groups;
+    };
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as other users";
+        FolderTest::SetUp();
+        ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    }
+
+    // A file of this owner, group and mode.
+    static void make(const fs::path& path, uid_t owner, gid_t group, mode_t mode) {
+        put(path, "the previous chart", mode);
+        ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+    static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+    // `what` in a child process that is the identity, umask 022; the text it returns.
+    static std::string as(const Identity& who, const std::function<std::string()>& what) {
+        int ends[2];
+        if (::pipe(ends) != 0) return "no pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            ::umask(022);
+            if (::setgroups(who.groups.size(), who.groups.data()) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0)
+                _exit(2);
+            const std::string text = what();
+            (void)!::write(ends[1], text.data(), text.size());
+            _exit(0);
+        }
+        ::close(ends[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+        ::close(ends[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "could not become the user";
+    }
+
+    // What a file is left as, and what a write's refusal says (its reason, after the last ": ").
+    struct Outcome {
+        std::string refusal, text, other_name_text;
+        mode_t mode = 0;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        nlink_t links = 0;
+        std::map<std::string, std::string> attributes;
+        std::set<std::string> names;
+    };
+    static std::string reason_in(const std::string& message) {
+        std::string reason = message.substr(message.rfind(": ") == std::string::npos ? 0 : message.rfind(": ") + 2);
+        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        return reason;
+    }
+    static Outcome outcome(const fs::path& path, const std::string& refusal) {
+        Outcome o;
+        o.refusal = refusal;
+        o.names = names_in(path.parent_path());
+        struct stat status{};
+        if (::lstat(path.c_str(), &status) != 0) return o;
+        o.text = file_text(path);
+        o.other_name_text = file_text(path.parent_path() / "second-name.png");
+        o.mode = status.st_mode & 07777;
+        o.uid = status.st_uid;
+        o.gid = status.st_gid;
+        o.links = status.st_nlink;
+        char names[4096];
+        const ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
+        for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(names + at)) + 1) {
+            char value[4096];
+            const ssize_t length = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
+            o.attributes[names + at] = std::string(value, std::size_t(std::max<ssize_t>(length, 0)));
+        }
+        return o;
+    }
+};
+
+TEST_F(SharedMachine, a_chart_is_refused_or_written_exactly_where_the_shells_redirection_is) {
+    const Identity as_alice{alice, alice, {shared_group}}, as_root{0, 0, {}};
+    const fs::path shared = folder_ / "shared", sticky = folder_ / "sticky", closed = folder_ / "closed";
+    struct Case {
+        const char* what;
+        const Identity& who;
+        fs::path path;
+        std::function<void()> prepare;
+        bool replaced_in_one_step;  // a new inode at the name; false: written into, refused, or new
+        bool refused = false;       // by `>`, with "Permission denied"
+        const char* protection = nullptr;  // switched on for the case
+    };
+    const fs::path chart = shared / "chart.png";
+    const Case cases[] = {
+        {"alice's own file", as_alice, chart, [&] { make(chart, alice, shared_group, 0640); }, true},
+        {"alice's own read-only file", as_alice, chart, [&] { make(chart, alice, shared_group, 0444); }, false, true},
+        {"bob's 0644 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0644); }, false, true},
+        {"bob's 0600 file", as_alice, chart, [&] { make(chart, bob, shared_group, 0600); }, false, true},
+        {"bob's file the group may write", as_alice, chart, [&] { make(chart, bob, shared_group, 0664); }, false},
+        {"alice's file of a group she is not in", as_alice, chart, [&] { make(chart, alice, 0, 0664); }, false},
+        {"alice's file with an ACL that shuts the group out", as_alice, chart,
+         [&] {
+             make(chart, alice, shared_group, 0660);
+             run("setfacl -m u:65534:rw,g::--- " + chart.string());
+         },
+         false},
+        {"alice's file with an extended attribute", as_alice, chart,
+         [&] {
+             make(chart, alice, shared_group, 0644);
+             ASSERT_EQ(::setxattr(chart.c_str(), "user.origin", "survey", 6, 0), 0);
+         },
+         false},
+        {"alice's file with a second name", as_alice, chart,
+         [&] {
+             make(chart, alice, shared_group, 0644);
+             fs::create_hard_link(chart, shared / "second-name.png");
+         },
+         false},
+        {"a new file", as_alice, chart, [] {}, false},
+        {"a new file in a folder whose default ACL shuts out all but the owner", as_alice, chart,
+         [&] { run("setfacl -d -m u::rw,g::---,o::--- " + shared.string()); }, false},
+        {"alice's file in a folder she may not create in", as_alice, closed / "chart.png",
+         [&] { make(closed / "chart.png", alice, alice, 0644); }, false},
+        {"bob's file, by root", as_root, chart, [&] { make(chart, bob, shared_group, 0640); }, true},
+        {"bob's file in a sticky folder under protected_regular, by root", as_root, sticky / "chart.png",
+         [&] { make(sticky / "chart.png", bob, bob, 0666); }, false, true, "protected_regular"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto prepare = [&] {
+            for (const fs::path& f : {shared, sticky, closed}) {
+                fs::remove_all(f);
+                fs::create_directory(f);
+            }
+            ASSERT_EQ(::chown(shared.c_str(), 0, shared_group), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);  // the group's files stay the group's
+            ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+            ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+            c.prepare();
+        };
+        std::optional<KernelProtections> protection;
+        if (c.protection != nullptr) {
+            protection.emplace({c.protection});
+            if (!protection->switched_on()) {
+                ADD_FAILURE() << c.protection << " cannot be switched on here";
+                continue;
+            }
+        }
+        prepare();
+        const std::string shell = as(c.who, [&] {
+            const std::string command = "{ printf 'a new chart' > '" + c.path.string() + "'; } 2>&1";
+            FILE* sh = ::popen(command.c_str(), "r");
+            std::string said;
+            char buffer[512];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, sh)) > 0;) said.append(buffer, n);
+            return ::pclose(sh) == 0 ? std::string() : reason_in(said.empty() ? "failed" : said);
+        });
+        ASSERT_NE(shell, "could not become the user");
+        ASSERT_EQ(shell, c.refused ? "Permission denied" : "") << "the shell's own answer";
+        const Outcome expected = outcome(c.path, shell);
+
+        prepare();
+        struct stat before{};
+        const bool existed = ::lstat(c.path.c_str(), &before) == 0;
+        const std::string ours = as(c.who, [&] {
+            std::string why;
+            return write_file(c.path.string(), "a new chart", why) ? std::string() : reason_in(why);
+        });
+        ASSERT_NE(ours, "could not become the user");
+        const Outcome got = outcome(c.path, ours);
+        EXPECT_EQ(got.refusal, expected.refusal);
+        EXPECT_EQ(got.text, expected.text);
+        EXPECT_EQ(got.other_name_text, expected.other_name_text);
+        EXPECT_EQ(got.mode, expected.mode) << std::oct << got.mode << " instead of " << expected.mode;
+        EXPECT_EQ(got.uid, expected.uid);
+        EXPECT_EQ(got.gid, expected.gid);
+        EXPECT_EQ(got.links, expected.links);
+        EXPECT_EQ(got.attributes, expected.attributes);
+        EXPECT_EQ(got.names, expected.names);
+        struct stat after{};
+        if (existed && ::lstat(c.path.c_str(), &after) == 0) {
+            EXPECT_EQ(after.st_ino != before.st_ino, c.replaced_in_one_step) << "replaced in one step";
+        }
+    }
 }
 
 }  // namespace

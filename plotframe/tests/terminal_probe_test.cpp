@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/pending_input.hpp"
+#include "platform/terminal_kind.hpp"
 
 namespace fs = std::filesystem;
 
@@ -277,7 +278,7 @@ TEST(TerminalProbe, multiplexers_are_told_by_term_or_sty) {
         ::setenv("TERM", c.term, 1);
         if (c.sty) ::setenv("STY", c.sty, 1);
         else ::unsetenv("STY");
-        EXPECT_EQ(behind_multiplexer(), c.multiplexer);
+        EXPECT_EQ(read_terminal_kind().behind_multiplexer, c.multiplexer);
     }
     ::unsetenv("STY");
     if (term != nullptr) ::setenv("TERM", saved_term.c_str(), 1);
@@ -307,14 +308,22 @@ TEST(TerminalProbe, tmux_says_whether_the_pane_lets_sequences_through) {
     ::setenv("TMUX", (folder + "/socket," + pid + ",0").c_str(), 1);
     ::setenv("TMUX_PANE", "%0", 1);
 
-    EXPECT_TRUE(inside_tmux());
-    EXPECT_FALSE(tmux_allows_passthrough(2000)) << "off by default";
+    const TerminalKind kind = read_terminal_kind();
+    EXPECT_TRUE(kind.inside_tmux);
+    EXPECT_FALSE(ask_tmux_pane(kind.tmux_pane, 2000).passthrough) << "off by default";
     ASSERT_EQ(std::system((tmux + "set-option -p -t %0 allow-passthrough on").c_str()), 0);
-    EXPECT_TRUE(tmux_allows_passthrough(2000)) << "set for the pane";
+    EXPECT_TRUE(ask_tmux_pane(kind.tmux_pane, 2000).passthrough) << "set for the pane";
+    // Where the pane lies on the outer screen: below the status line when that is on top, and
+    // right of the left pane and its border once the window is split in two side by side.
+    ASSERT_EQ(std::system((tmux + "set-option -g status-position top").c_str()), 0);
+    ASSERT_EQ(std::system((tmux + "split-window -h -d -l 39 -t %0 'sleep 60'").c_str()), 0);
+    const TmuxPane left = ask_tmux_pane("%0", 2000), right = ask_tmux_pane("%1", 2000);
+    EXPECT_EQ(std::pair(left.top, left.left), std::pair(1, 0));
+    EXPECT_EQ(std::pair(right.top, right.left), std::pair(1, 41));  // 40 columns, then the border
 
     ::unsetenv("TMUX");
     ::unsetenv("TMUX_PANE");
-    EXPECT_FALSE(inside_tmux());
+    EXPECT_FALSE(read_terminal_kind().inside_tmux);
     std::system((tmux + "kill-server").c_str());
     fs::remove_all(folder);
 }

@@ -179,7 +179,7 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
     for (int fd : start.closed) posix_spawn_file_actions_addclose(&actions, fd);
     if (!start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
     std::string path = program_path(program);
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{start.name.empty() ? path : start.name};
     if (!start.user.empty()) {
         const passwd* user = getpwnam(start.user.c_str());
         const std::string uid = user ? std::to_string(user->pw_uid) : start.user;
@@ -198,7 +198,8 @@ RunningProgram::RunningProgram(const std::string& program, const ProgramStart& s
         program_limit.rlim_cur = rlim_t(start.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &program_limit);
     }
-    const int spawned = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const std::string file = start.user.empty() ? path : "setpriv";
+    const int spawned = posix_spawnp(&pid_, file.c_str(), &actions, &attributes, argv.data(), envp.data());
     if (limited) setrlimit(RLIMIT_FSIZE, &own_limit);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);

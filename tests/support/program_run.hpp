@@ -49,6 +49,7 @@ struct ProgramStart {
     Environment environment{};    // added to the test's environment, as above
     std::string folder{};         // the program's current folder; empty: the test's own
     std::vector<std::string> arguments{};  // after the program's name; none by default
+    std::string name{};           // the program's name, argv[0] (as `exec -a` gives it); empty: its path; not with user
     bool input_readable = false;  // the test keeps the read end of standard input (a terminal's slave side) too (unread_input())
     std::optional<TerminalShape> terminal{};  // standard input and output on a pseudo-terminal
     std::string user{};           // run as this user and its groups (through setpriv; the test must be root)

@@ -6,7 +6,16 @@
 
 namespace {
 
-bool is_printable(char32_t code_point) { return code_point >= 0x20 && code_point != 0x7F && !(code_point >= 0x80 && code_point < 0xA0); }
+// The controls, and the invisible characters that reorder or break the text after them on a
+// terminal: the bidirectional marks, embeddings, overrides and isolates, the line and paragraph
+// separators. A right-to-left override would make "chart\u202Egnp.exe" read "chartexe.png".
+bool is_printable(char32_t code_point) {
+    if (code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point < 0xA0)) return false;
+    const bool reorders_or_breaks = code_point == 0x061C || code_point == 0x200E || code_point == 0x200F ||
+                                    (code_point >= 0x2028 && code_point <= 0x202E) ||
+                                    (code_point >= 0x2066 && code_point <= 0x2069);
+    return !reorders_or_breaks;
+}
 
 // The text's bytes, each marked whether it belongs to a printable character.
 template <typename Visit>

@@ -16,6 +16,7 @@
 #include "process/exit_path.hpp"
 #include "platform/pending_input.hpp"
 #include "platform/console_io.hpp"
+#include "platform/terminal_kind.hpp"
 #include "process/signals.hpp"
 
 namespace {
@@ -53,7 +54,7 @@ void draw_text_screen() {
 // takes no escape sequences (TERM=dumb), the operations only set its state and writes go on as
 // plain text.
 void show_text_screen() {
-    if (output_is_terminal() && !terminal_is_dumb()) draw_text_screen();
+    if (output_is_terminal() && !terminal_kind().dumb) draw_text_screen();
 }
 
 // Once the text screen is on the terminal, all output goes into its window; before that, and

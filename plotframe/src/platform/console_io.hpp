@@ -28,9 +28,12 @@
 // leave_key_mode() gives back line editing and signals with the echo kept off, and
 // restore_terminal() the settings found when key mode was first entered. The modes are only
 // changed while the program is in the foreground of its terminal: in the background a mode
-// asked for waits until the program is brought to the foreground (and continued), and the
-// settings are not restored at its end, so that a background job neither stops for SIGTTOU
-// nor takes the modes of the program in the foreground.
+// asked for waits until the program is brought to the foreground, and the settings are not
+// restored at its end, so that a background job neither stops for SIGTTOU nor takes the modes
+// of the program in the foreground. A wait for a terminal's input in the background takes
+// none of the foreground's keys: it sleeps, looking every 50 ms whether the program is in the
+// foreground again (`fg` of a running job sends no signal), and there it takes its mode and has
+// its screen drawn again, as when continued, before it waits for keys.
 #pragma once
 
 #include <cstddef>
@@ -59,10 +62,7 @@ enum class StandardStream { output, error };
 bool write_unreported(StandardStream stream, std::string_view bytes);
 
 bool input_is_terminal();
-bool output_is_terminal();
-// TERM=dumb (an editor's shell buffer, a serial console): a terminal that shows escape
-// sequences as text, so nothing but plain text goes to it.
-bool terminal_is_dumb();
+bool output_is_terminal();  // what kind of terminal it is: terminal_kind.hpp
 
 struct TerminalSize {
     int rows = 25, columns = 80;       // 80 × 25 when the terminal does not tell

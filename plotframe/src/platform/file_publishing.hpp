@@ -5,33 +5,38 @@
 //         std::string name;                                                  // a new name only
 //         if (!create_numbered_file("freqchar-20261230-070047", ".png", bytes, name, why)) report(why);
 //
-// write_file opens the path as the kernel reaches it, in one step: every symbolic link on the
-// way followed by the kernel itself, with its checks (a link it refuses to follow, as another
-// user's in a sticky folder under protected_symlinks, is refused here), and works on what it
-// reached; then, by what that is:
-//   - a regular file, or nothing yet: the bytes go into a new file created exclusively in the
-//     folder the file was reached in (that very folder, held open), unnamed (O_TMPFILE) where
-//     the file system has unnamed files, else under a random name, mode 0600, that nothing else
-//     had. Complete, it gets the old file's permission bits, owner and group where the system
-//     allows (the group's bits become the others' bits when the group cannot be kept), or 0666
-//     less the umask for a new file; only then does it take the file's name, replacing the old
-//     file in one step. A link stays a link. Where the folder cannot be had (no /proc, or the
-//     file moved meanwhile), the file is written in place, as below.
-//   - a link to nothing yet: the file it names is made, by following it, and written in place.
+// write_file opens the path for writing once, as the shell's `>` opens it (every symbolic link
+// on the way followed by the kernel itself, with all its checks, O_CREAT included), so that the
+// file is refused exactly where `>` refuses it and for the same reason (a read-only file,
+// another user's file, another user's file in a sticky folder under protected_regular, a link
+// the kernel will not follow); then, by what it opened:
+//   - a regular file: the bytes go into a new file created exclusively in the folder the file is
+//     in (that very folder, held open, found from the path's last name and the links there, each
+//     read relative to the folder it stands in, so at any depth), unnamed (O_TMPFILE) where the
+//     file system has unnamed files, else under a random name that nothing else had. It gets the
+//     old file's owner, group and permission bits where the system allows; only if it then
+//     carries everything the old file carries (owner, group, mode, ACL and every other extended
+//     attribute) and the old file has no other name (hard link) nor a set-ID bit, does it take
+//     the file's name once complete, replacing the old file in one step. Anywhere else the bytes
+//     are written into the old file, cut to nothing first, as `>` writes them. A link stays a link.
+//   - nothing yet at the name: the complete draft gets the name, unless something has taken it
+//     meanwhile (then all is looked at again); it is created as open(O_CREAT) creates a file,
+//     so it has 0666 less the umask, or what the folder's default ACL gives.
 //   - anything else but a folder (a character device such as /dev/null, a terminal, a FIFO, a
 //     pipe or socket of the program's own named as /dev/stdout or /dev/fd/N): the bytes are
-//     written into it, as the shell's `>` writes (the path opened with O_CREAT, so that the
-//     kernel's checks of a FIFO in a sticky folder under protected_fifos apply; a regular file
-//     met so is cut to nothing first); it is never replaced. A FIFO waits for its reader.
+//     written into it; it is never replaced. A FIFO waits for its reader.
 // create_numbered_file creates <stem><extension>, or where that name exists <stem>-2<extension>,
 // -3, … (the draft is linked under each in turn, which fails on an existing name), and tells the
 // name it used; nothing that exists is touched.
-// Errors: false with "cannot write <path>: <reason>" in `why` ("Is a directory" for a folder);
-// what was created is removed again and nothing else is touched.
-// Limits: no name holds a process id. With unnamed files a new file leaves nothing behind
-// whenever the process is killed, and a replacement leaves its draft only when killed between
-// the two calls that name it and rename it over the old file; under a random name (no unnamed
-// files) a kill at any time after its creation leaves it.
+// Errors: false with "cannot write <path>: <reason>" in `why`, the reason as the shell's `>`
+// gives it ("Permission denied", "Is a directory"); what was created is removed again and
+// nothing else is touched.
+// Limits: no name holds a process id. A replacement in one step leaves the old file whole
+// whenever the process is killed (with unnamed files a new file leaves nothing behind, and a
+// replacement leaves its draft only when killed between the two calls that name it and rename
+// it over the old file; a named draft is left by a kill at any time after its creation). A file
+// written into, as `>` writes it, is left cut short by a kill, as `>` leaves it. Extended
+// attributes that the user cannot list (trusted.*, for others than root) are not compared.
 #pragma once
 
 #include <string>

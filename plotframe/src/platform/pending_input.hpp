@@ -12,7 +12,11 @@
 // them apart, until the last answer has come (the filter then takes itself away). While it is
 // registered, where keys are counted rather than read (transient's report) the bytes are read
 // and go through it, so that an answer is no key; the keys among them are given back.
-// Errors: none. Limits: one buffer for standard input; not for use in a signal handler. An answer
+// Errors: none. Limits: one buffer for standard input; not for use in a signal handler. It holds
+// at most pending_input_limit bytes (1 MiB, far more than anyone types ahead of a prompt; a
+// paste or a stuck key can go past it): what would go past it is dropped, the bytes that come
+// last in the order they are read, so that what is kept is the start of what was typed.
+// Giving back and reading cost time in proportion to the bytes they move. An answer
 // cut across two reads is not told apart. While answers are awaited a key counted is read, so it
 // no longer stays in the terminal for whatever reads it after the program.
 #pragma once
@@ -20,6 +24,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+constexpr std::size_t pending_input_limit = std::size_t(1) << 20;
 
 // The bytes go before any bytes still held here: take first, then give back what is not yours.
 void give_back_input(std::string_view bytes);

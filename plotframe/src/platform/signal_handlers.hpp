@@ -11,7 +11,12 @@
 // - Ctrl-Z (SIGTSTP) gives the terminal its settings from before the program
 //   (give_terminal_back, console_io.hpp) and stops the program; continued (SIGCONT), it takes
 //   the program's terminal mode again and then runs terminal_changed, as a resize (SIGWINCH)
-//   does. These break no system call.
+//   does. These break no system call. A program that finds itself back in the foreground
+//   without a SIGCONT (bash's `fg` of a job running in the background) sends itself one
+//   (console_io.hpp), so that it does the same.
+// - Once a signal that ends the program (or Ctrl-C) has come, job control no longer stops it:
+//   SIGTTOU, SIGTTIN and SIGTSTP are ignored, so that a write to the terminal from the
+//   background under `stty tostop` goes through and the program ends within its grace.
 // - A closed output pipe (SIGPIPE) and a file at its size limit (SIGXFSZ) are failed writes,
 //   not the end of the program: they are ignored.
 // SignalFlag is the type a reaction's flags have.

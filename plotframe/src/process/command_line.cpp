@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/escaped_text.hpp"
 #include "platform/console_io.hpp"
 #include "platform/program_name.hpp"
 #include "process/exit_path.hpp"
@@ -13,9 +14,11 @@
 // PLOTFRAME_DOCUMENTATION too: where the full documentation is, {} standing for the program's name.
 
 namespace {
+// The name the program was started under is text from outside (argv[0], a link's name): shown
+// escaped, as a setting is.
 std::string name_to_show() {
     const std::string name = program_name();
-    return name.empty() ? PLOTFRAME_PACKAGE : name;
+    return name.empty() ? PLOTFRAME_PACKAGE : escaped_text(name);
 }
 
 std::string documentation(const std::string& name) {
@@ -72,8 +75,9 @@ void handle_command_line(int argc, char* argv[], std::string_view about) {
     if (argument == "--help") answer(name, StandardStream::output, help_text(name, about), 0);
     if (argument == "--version")
         answer(name, StandardStream::output, name + " (" PLOTFRAME_PACKAGE ") " PLOTFRAME_VERSION "\n", 0);
-    std::string shown(argument);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 32) c = '?';  // the message stays one line
-    answer(name, StandardStream::error, name + ": unrecognized argument '" + shown + "'; try '" + name + " --help'\n", 2);
+    // Quoted as the shell would take it back: a printable argument in '…', any other in the
+    // $'…' form, so that the message stays one line and reads in its order.
+    const std::string escaped = escaped_text(argument);
+    const std::string shown = escaped == argument ? "'" + escaped + "'" : escaped;
+    answer(name, StandardStream::error, name + ": unrecognized argument " + shown + "; try '" + name + " --help'\n", 2);
 }

@@ -14,14 +14,16 @@ bool finished = false;
 
 // The order of the steps: output is flushed before the chart is finished, and again after it
 // for whatever finishing it wrote; the text screen is closed, output that was lost is reported
-// once nothing more goes to standard output, and the terminal is restored; last, a signal
+// once nothing more goes to standard output; answers the terminal still owes are read off while
+// the program still has the terminal (they would be typed into the shell after it), and the
+// terminal is restored; last, a signal
 // that came while the program ended anyway (the end of its input at the same moment) has its say.
 // A console that closes with the program is held after all that was written, and before the
 // signal, which may come while it is held (its window closed).
 constexpr ExitStep finishing_order[] = {
     ExitStep::flush_output,       ExitStep::finish_chart,       ExitStep::flush_output,
-    ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::restore_terminal,
-    ExitStep::hold_console,       ExitStep::noted_signal,
+    ExitStep::finish_text_screen, ExitStep::report_lost_output, ExitStep::owed_answers,
+    ExitStep::restore_terminal,   ExitStep::hold_console,       ExitStep::noted_signal,
 };
 
 void finish_program() {

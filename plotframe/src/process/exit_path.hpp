@@ -7,10 +7,10 @@
 // Whatever ends the program (return from main, exit_program, an ending signal), the steps
 // registered by the units that own what needs finishing run once, in the order fixed in
 // exit_path.cpp: console output flushed, an open chart finished (its file written), output
-// flushed again, the text screen finished, lost output reported, the terminal restored, a
-// console window that closes with the program held until a key, and a signal that came too late
-// to be acted on ends the program the way it ends it. A program ended by a signal or Ctrl-C is
-// not held: that is the user's own end. The exit path
+// flushed again, the text screen finished, lost output reported, the answers the terminal still
+// owes read off, the terminal restored, a console window that closes with the program held
+// until a key, and a signal that came too late to be acted on ends the program the way it ends
+// it. A program ended by a signal or Ctrl-C is not held: that is the user's own end. The exit path
 // names none of those units. A failure status replaces a status of 0 at the very end, so a
 // program that ran to its end but lost its chart or its output does not report success.
 #pragma once
@@ -20,6 +20,7 @@ enum class ExitStep {
     finish_chart,        // an open chart: what it keeps written, nothing that could block
     finish_text_screen,  // the terminal's ordinary colours, the cursor below the text window
     report_lost_output,  // standard output that could not be written, said on standard error
+    owed_answers,        // answers to the terminal's questions still on their way, read off
     restore_terminal,    // the terminal's settings as they were found
     hold_console,        // a console window that closes with the program kept until a key
     noted_signal,        // a signal that came after the last check still ends the program

@@ -93,6 +93,8 @@ void check_interrupt() {
     }
 }
 
+bool ending_on_a_signal() { return way_out != 0; }
+
 void end_on_interrupt() {
     interrupt_arrived = 0;
     set_exit_step(ExitStep::hold_console, nullptr);  // Ctrl-C is the user's own end: no key asked for

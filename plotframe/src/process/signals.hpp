@@ -36,3 +36,6 @@ void set_interrupt_notice(void (*write_notice)(), std::string_view notice);
 void set_terminal_redraw(void (*redraw)());         // run at the check after a stop or a resize
 void check_interrupt();               // acts on an ending signal, a Ctrl-C or a redraw that has come
 [[noreturn]] void end_on_interrupt(); // the notice, then status 255
+// A Ctrl-C or an ending signal has come: the program is on its way out within the grace above,
+// so nothing on that way waits for more (the answers a terminal still owes are not awaited).
+bool ending_on_a_signal();

@@ -8,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/write_all.hpp"
 #include "platform/standard_input_wait.hpp"
@@ -104,19 +106,40 @@ void switch_terminal(tcflag_t local_modes_off, tcflag_t input_modes_off, SignalK
 }
 }  // namespace
 
+namespace {
+// How often a program in the background looks whether it is in the foreground again: bash's
+// `fg` of a job that is running (continued by `bg`, or started with `&`) sends it no signal.
+constexpr int background_look_milliseconds = 50;
+bool waited_in_background = false;
+}  // namespace
+
 // Standard input or the wake-up, whichever comes first (standard_input_wait.hpp).
-// The terminal's keys are the foreground's: a program in the background that finds them waiting
-// sleeps until a signal (the continue of `fg`, an ending signal) or the time limit, and then
-// looks again: it never takes the foreground's keys for its own. It does not stop itself as a
-// read would (SIGTTIN): an ending signal that came just before the stop would then wait for
-// `fg`, where the wake-up it leaves ends this sleep at once.
+// The terminal's keys are the foreground's: a program in the background does not wait for them
+// (a key there would be the shell's) but sleeps on the wake-up, a short while at a time, until a
+// signal (the continue of `fg` or `bg`, an ending signal) or the time limit, looking between
+// whiles whether it is in the foreground again; there it takes its terminal mode and draws its
+// screen again, as when it is continued, and then waits for its keys. It does not stop itself
+// as a read would (SIGTTIN): it has nothing to read until it is in the foreground.
 InputReadiness wait_for_input(int timeout_ms) {
     if (has_pending_input()) return InputReadiness::ready;
-    const InputReadiness readiness = wait_for_standard_input(timeout_ms);
-    if (readiness != InputReadiness::ready || !input_is_terminal() || in_foreground()) return readiness;
-    const WaitSource wake_up[] = {wake_up_source()};
-    const WaitResult slept = wait_for_sources(wake_up, timeout_ms);
-    return slept.broken_by_signal || slept.ready(0) ? InputReadiness::interrupted : InputReadiness::timeout;
+    if (!input_is_terminal()) return wait_for_standard_input(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int left_ms = timeout_ms < 0 ? -1 : int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        if (in_foreground()) {
+            // As if `fg` had continued it: the handler of SIGCONT takes the terminal mode and has
+            // the screen drawn again; its wake-up ends the wait below.
+            if (std::exchange(waited_in_background, false)) raise(SIGCONT);
+            return wait_for_standard_input(left_ms);
+        }
+        waited_in_background = true;
+        const WaitSource wake_up[] = {wake_up_source()};
+        const int slice = left_ms < 0 ? background_look_milliseconds : std::min(left_ms, background_look_milliseconds);
+        const WaitResult slept = wait_for_sources(wake_up, slice);
+        if (slept.broken_by_signal || slept.ready(0)) return InputReadiness::interrupted;
+        if (left_ms >= 0 && left_ms <= slice) return InputReadiness::timeout;
+    }
 }
 
 // A read blocks only after a wait that watched the wake-up too: a signal that came after the
@@ -148,11 +171,6 @@ bool write_to_keyboard_terminal(std::string_view bytes) {
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
-
-bool terminal_is_dumb() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::string_view(term) == "dumb";
-}
 
 TerminalSize terminal_size() {
     winsize size{};

@@ -13,20 +13,7 @@
 
 namespace {
 SignalReactions reactions{};
-
-void on_interrupt(int) {
-    const int saved_errno = errno;
-    reactions.interrupt();
-    errno = saved_errno;
-}
-
-void on_ending_signal(int signal_number) {
-    const int saved_errno = errno;
-    reactions.ending(signal_number);
-    errno = saved_errno;
-}
-
-void on_grace_over(int) { reactions.grace_over(); }
+volatile sig_atomic_t stops_ignored = 0;  // once the program is on its way out
 
 void install(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -36,13 +23,38 @@ void install(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// On its way out the program is not stopped again by job control: a write to the terminal from
+// the background under `stty tostop` (SIGTTOU), a read there (SIGTTIN) or a Ctrl-Z would hold
+// it stopped, and the grace timer with it, until someone continued it. With SIGTTOU and SIGTTIN
+// ignored the kernel lets such a write through and fails such a read (EIO).
+void ignore_stops() {
+    stops_ignored = 1;
+    for (int signal_number : {SIGTTOU, SIGTTIN, SIGTSTP}) install(signal_number, SIG_IGN, 0);
+}
+
+void on_interrupt(int) {
+    const int saved_errno = errno;
+    ignore_stops();
+    reactions.interrupt();
+    errno = saved_errno;
+}
+
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    ignore_stops();
+    reactions.ending(signal_number);
+    errno = saved_errno;
+}
+
+void on_grace_over(int) { reactions.grace_over(); }
+
 // Ctrl-Z: the terminal as the shell had it, then stopped as SIGTSTP would stop the program;
 // when it is continued the handler comes back for the next Ctrl-Z.
 void on_stop(int) {
     const int saved_errno = errno;
     give_terminal_back();
     raise_with_default_action(SIGTSTP);  // stopped here until SIGCONT
-    install(SIGTSTP, on_stop, SA_RESTART);
+    if (!stops_ignored) install(SIGTSTP, on_stop, SA_RESTART);
     errno = saved_errno;
 }
 

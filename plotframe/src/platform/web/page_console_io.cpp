@@ -142,7 +142,6 @@ bool write_unreported(StandardStream stream, std::string_view bytes) {
 
 bool input_is_terminal() { return true; }
 bool output_is_terminal() { return true; }
-bool terminal_is_dumb() { return false; }  // the page's terminal is xterm.js
 
 // The page's keyboard, as the one source a chart's wait watches (canvas_chart_driver.cpp).
 WaitSource standard_input_source() { return WaitSource(0); }

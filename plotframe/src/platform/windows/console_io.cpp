@@ -304,11 +304,6 @@ bool write_to_keyboard_terminal(std::string_view bytes) {
 bool input_is_terminal() { return standard_input_is_console(); }
 bool output_is_terminal() { return standard_output().console(); }
 
-bool terminal_is_dumb() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::string_view(term) == "dumb";
-}
-
 TerminalSize terminal_size() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(standard_output().handle(), &info)) return {};

@@ -28,7 +28,7 @@ std::string base64(std::string_view bytes) {
 
 }  // namespace
 
-std::string kitty_image(std::string_view png, const ImageLayout& layout) {
+std::string kitty_image(std::string_view png, const ImageLayout& layout, int image_id) {
     constexpr std::size_t chunk = 4096;  // the protocol's largest piece of payload per escape code
     const std::string payload = base64(png);
     const bool one_chunk = payload.size() <= chunk;
@@ -41,6 +41,7 @@ std::string kitty_image(std::string_view png, const ImageLayout& layout) {
             result += std::to_string(layout.columns);
             result += ",r=";
             result += std::to_string(layout.rows);
+            if (image_id != 0) result += ",i=" + std::to_string(image_id);
             if (!one_chunk) result += ',';
         }
         if (!one_chunk) result += last ? "m=0" : "m=1";  // more chunks follow, or not (m=0 by default)

@@ -13,7 +13,9 @@
 // The picture kind: the best the terminal answers to (kitty, then sixel, else text), in cells
 // of the size the terminal tells (8 × 16 where it tells none: a sixel image's rows are then a
 // guess, and the cursor goes below where the terminal leaves it, on its last row). Inside tmux
-// the images go through tmux's passthrough when the pane allows it; otherwise tmux gets the text
+// the images go through tmux's passthrough when the pane allows it, placed by the pane's place
+// on the outer screen in the pane's last rows but one (tmux does not see the image, so it could
+// not keep one that scrolls; an older kitty image is taken off); otherwise tmux gets the text
 // chart. TERM=linux (the Linux console) is asked nothing and gets the text chart in the colours
 // the console shows; so is a console that cannot give answers back (console_io.hpp's answer
 // mode), which gets the text chart.
@@ -21,7 +23,8 @@
 // terminal or TERM is "dumb". A failed write to the terminal is reported by close() and
 // finish_at_exit().
 // Limits: the typed-ahead keys that the question to the terminal reads are given back to the
-// console (pending_input.hpp).
+// console (pending_input.hpp). The policy is here; the drawing is terminal_chart.hpp's, the
+// keys terminal_chart_keys.hpp's.
 #pragma once
 
 #include <memory>

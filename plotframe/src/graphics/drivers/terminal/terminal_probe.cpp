@@ -1,14 +1,16 @@
 // terminal_probe.cpp — the queries, the reading of their answers apart from typed keys, and the
-// question to tmux whether it passes sequences through.
+// question to tmux whether it passes sequences through, and where its pane lies.
 #include "graphics/drivers/terminal/terminal_probe.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/console_io.hpp"
 #include "platform/pending_input.hpp"
+#include "process/exit_path.hpp"
+#include "process/signals.hpp"
 #include "platform/timed_command.hpp"
 #include "platform/wake_up.hpp"
 
@@ -17,6 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t longest_answer = 512;  // an APC longer than this is not an answer of ours
+constexpr int owed_answers_wait_ms = 2000;    // past the question's own time limit
+
+// Answers the probe gave up on, which may still come until then.
+bool answers_owed = false;
+Clock::time_point answers_owed_until;
 
 int milliseconds_left(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -51,8 +58,39 @@ std::string keys_among_answers(std::string_view bytes) {
     AnswerReader reader;
     reader.feed(bytes);
     reader.finish();
-    if (reader.answers().answered) set_late_answer_filter(nullptr);
+    if (reader.answers().answered) {
+        answers_owed = false;
+        set_late_answer_filter(nullptr);
+    }
     return reader.answers().other_input;
+}
+
+// At the program's end, the answers still owed: whatever comes until DA1 (asked last) is read
+// off, one byte at a time so that nothing after its end is taken, and the keys typed after it
+// stay in the terminal for the shell. Bytes before DA1's end that are not answers (keys typed
+// while the program ended, keys among the answers) are read with them and go nowhere: a
+// terminal's input cannot be given back to it. A program ended by Ctrl-C or an ending signal
+// does not wait: it is to end at once (within the signal's grace), answers or not.
+void read_owed_answers() {
+    if (!answers_owed || ending_on_a_signal() || milliseconds_left(answers_owed_until) == 0 || !enter_answer_mode())
+        return;
+    AnswerReader reader;
+    while (!reader.answers().answered) {
+        const InputReadiness readiness = wait_for_input(milliseconds_left(answers_owed_until));
+        if (readiness == InputReadiness::timeout) break;
+        const bool signal = readiness == InputReadiness::interrupted;
+        char byte = 0;
+        const long n = signal ? -1 : read_input(&byte, 1);
+        if (signal || (n < 0 && errno == EINTR)) {
+            if (ending_on_a_signal()) break;
+            clear_wake_up();  // a resize or a stop and continue: the wait goes on
+            continue;
+        }
+        if (n <= 0) break;  // the terminal has gone
+        reader.feed(std::string_view(&byte, 1));
+    }
+    answers_owed = false;
+    set_late_answer_filter(nullptr);
 }
 
 }  // namespace
@@ -164,7 +202,8 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
 
     AnswerReader reader;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.time_limit_ms);
-    if (write_standard_output(queries)) {
+    const bool asked = write_standard_output(queries);
+    if (asked) {
         // A signal (Ctrl-C) does not end the wait: the answers on their way would otherwise reach
         // whatever reads the terminal next, the shell after the program. Its flag stays for the
         // check after the wait; its wake-up is cleared, or every wait would end at once.
@@ -188,35 +227,44 @@ TerminalAnswers probe_terminal(const ProbeOptions& options) {
         }
     }
     reader.finish();
-    // Answers still on their way come among the keys: they are told apart where keys are counted.
-    if (!reader.answers().answered) set_late_answer_filter(keys_among_answers);
+    // Answers still on their way come among the keys: they are told apart where keys are counted,
+    // and read off at the end, where they would otherwise reach the shell.
+    if (!reader.answers().answered) {
+        set_late_answer_filter(keys_among_answers);
+        answers_owed = asked;
+        answers_owed_until = deadline + std::chrono::milliseconds(owed_answers_wait_ms);
+        set_exit_step(ExitStep::owed_answers, read_owed_answers);
+    }
     return reader.answers();
 }
 
-bool behind_multiplexer() {
-    const char* term = std::getenv("TERM");
-    const char* screen_session = std::getenv("STY");
-    const std::string_view name = term != nullptr ? term : "";
-    return name.starts_with("screen") || name.starts_with("tmux") || (screen_session != nullptr && *screen_session != '\0');
-}
-
-bool inside_tmux() {
-    const char* tmux = std::getenv("TMUX");
-    return tmux != nullptr && *tmux != '\0';
-}
-
-bool tmux_allows_passthrough(int time_limit_ms) {
-    const char* pane = std::getenv("TMUX_PANE");
+TmuxPane ask_tmux_pane(const std::string& pane, int time_limit_ms) {
     std::vector<std::string> words = {"tmux", "display-message", "-p"};
-    if (pane != nullptr && *pane != '\0') {
+    if (!pane.empty()) {
         words.push_back("-t");
         words.push_back(pane);
     }
-    words.push_back("#{allow-passthrough}");  // 1 (or "on", "all") when allowed
+    // The pane's place is in the window; the window is below the status lines when they are on
+    // top ("on" is one line, a number more). Passthrough is 1 (or "on", "all") when allowed.
+    words.push_back("#{pane_top};#{pane_left};#{status};#{status-position};#{allow-passthrough}");
     std::string answer;
-    if (!run_command(std::move(words), time_limit_ms, 64, answer)) return false;
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    return answer == "1" || answer == "on" || answer == "all";
+    if (!run_command(std::move(words), time_limit_ms, 128, answer)) return {};
+    answer.erase(std::min(answer.find_first_of("\r\n"), answer.size()));
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = answer;;) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        fields.push_back(rest.substr(0, end));
+        if (end == rest.size()) break;
+        rest.remove_prefix(end + 1);
+    }
+    if (fields.size() != 5) return {};
+    const int top = parameters(fields[0]).front(), left = parameters(fields[1]).front();
+    const int status_lines = fields[2] == "on" ? 1 : std::max(0, parameters(fields[2]).front());
+    TmuxPane result;
+    result.passthrough = fields[4] == "1" || fields[4] == "on" || fields[4] == "all";
+    result.top = std::max(0, top) + (fields[3] == "top" ? status_lines : 0);
+    result.left = std::max(0, left);
+    return result;
 }
 
 std::string tmux_passthrough(std::string_view sequence) {

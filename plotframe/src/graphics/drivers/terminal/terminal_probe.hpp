@@ -15,13 +15,18 @@
 // sequence, is kept in other_input in its order.
 // Inside tmux the queries go to the outer terminal in tmux's passthrough form (tmux answers a
 // plain DA1 itself). A multiplexer the program cannot see into (GNU screen, or tmux reached over
-// SSH: TERM screen… or tmux…, or STY set) would show the kitty query's text as a title: it is not
-// asked there.
+// SSH: TERM screen… or tmux…, or STY set; terminal_kind.hpp) would show the kitty query's text
+// as a title: the caller does not ask it there.
 // Errors: none; a terminal that does not answer DA1 within the time limit (a second: a slow link
 // still answers) is taken as one that shows text only.
 // Limits: an answer that comes after the time limit reaches the console's reader as keys (the
-// line editor ignores escape sequences); where keys are only counted (transient's report) it is
-// told apart from them (pending_input.hpp) until DA1 has come.
+// line editor ignores escape sequences); where keys are only counted (transient's report) and
+// where a chart waits for Enter it is told apart from them (pending_input.hpp) until DA1 has
+// come. Answers still owed when the program ends are waited for (up to 2 s past the time limit)
+// and read off, up to the end of DA1 and no further, on the exit path (exit_path.hpp), so that
+// none reaches the shell; keys typed before DA1's end that the program has not taken are lost
+// with them (a terminal's input cannot be given back to it); those after it stay unread. An
+// answer read by the line editor is not seen there: the end then waits out its 2 s.
 #pragma once
 
 #include <string>
@@ -65,11 +70,15 @@ struct ProbeOptions {
 // given back earlier (pending_input.hpp) is read first and kept in other_input with the rest.
 TerminalAnswers probe_terminal(const ProbeOptions& options);
 
-// TERM names a multiplexer (screen…, tmux…) or STY (GNU screen's session) is set.
-bool behind_multiplexer();
-// Inside tmux (TMUX set): whether this pane lets escape sequences through to the outer
-// terminal (tmux's allow-passthrough option, asked of tmux itself within the time limit).
-bool inside_tmux();
 // A sequence for the terminal outside tmux: wrapped in tmux's passthrough form.
 std::string tmux_passthrough(std::string_view sequence);
-bool tmux_allows_passthrough(int time_limit_ms = 200);
+
+// Inside tmux (terminal_kind.hpp): whether this pane lets escape sequences through to the outer
+// terminal (tmux's allow-passthrough option), and where the pane lies on the outer terminal's
+// screen, asked of tmux itself within the time limit. pane is TMUX_PANE (empty: tmux's current
+// pane). Nothing told (no tmux, or no answer in time) is a pane without passthrough.
+struct TmuxPane {
+    bool passthrough = false;
+    int top = 0, left = 0;  // the pane's first row and column on the outer screen, from 0
+};
+TmuxPane ask_tmux_pane(const std::string& pane, int time_limit_ms = 200);
