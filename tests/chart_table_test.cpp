@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files.hpp"
+#include "frequency_sweep.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
 
@@ -64,10 +65,6 @@ std::vector<Row> transient_rows() {
     return rows;
 }
 
-struct Seven {
-    double A0, A1, A2, A3, B1, B2, B3;
-};
-
 // freqchar's sweep (and ampphase's, with its phase): R and I at each w, and the w it was computed at.
 // `points` stops it early, as a run-time error at the next point would.
 std::vector<Row> frequency_rows(const Seven& k, bool amplitude_and_phase, std::size_t points = 100000) {
@@ -110,16 +107,6 @@ const std::vector<std::string> mikhailov_header = {"w", "P", "Q"};
 
 const Seven ampphase_system = {0.18, 0.9, 1.2025, 0.405, 0, 0.202, 0.405};
 
-double sweep_frequency(int k) {  // freqchar's w after k additions of 0.01 to 0
-    double w = 0;
-    for (int n = 0; n < k; ++n) w = w + 0.01;
-    return w;
-}
-std::string exact(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
 // A3 = w·w at the 100th frequency of the sweep: with A1 = 1 and A0 = A2 = 0 the denominator is
 // exactly 0 there, so 100 points are computed and the 101st divides by zero.
 const double w100 = sweep_frequency(100);

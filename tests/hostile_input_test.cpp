@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "frequency_sweep.hpp"
 #include "png_image.hpp"
 #include "program_output.hpp"
 #include "program_run.hpp"
@@ -105,10 +106,6 @@ private:
     int fault_ = 0;
 };
 
-struct Seven {
-    double A0, A1, A2, A3, B1, B2, B3;
-};
-
 // The status a freqchar sweep over these coefficients ends with.
 int freqchar_status(const Seven& c) {
     Arithmetic a;
@@ -146,19 +143,6 @@ int mikhailov_status(const Four& c) {
         a.round(a(12 * Q));
     }
     return a.fault();
-}
-
-// freqchar's sweep frequency after k additions of 0.01 to 0.
-double sweep_frequency(int k) {
-    double w = 0;
-    for (int n = 0; n < k; ++n) w = w + 0.01;
-    return w;
-}
-
-std::string exact(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
 }
 
 // A3 = w·w for the 100th frequency of the sweep, typed to the last digit: with A1 = 1 the real

@@ -75,33 +75,8 @@ bool screen_holds(const std::vector<std::string>& screen, const std::string& tex
     return false;
 }
 
-std::string windows_path(const std::string& path) {
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
-
-class WindowsDoubleClick : public testing::TestWithParam<DoubleClickCase> {
+class WindowsDoubleClick : public WineDesktopTest<DoubleClickCase> {
 protected:
-    static void SetUpTestSuite() {
-        if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
-        x_.emplace(XServer::start());
-        if (x_->ok()) restart_the_prefix_server(x_->display_name());  // consoles need wine's desktop
-    }
-
-    static void TearDownTestSuite() {
-        if (!x_) return;
-        restart_the_prefix_server("");
-        x_.reset();
-    }
-
-    void SetUp() override {
-        if (!windows_build_given()) GTEST_SKIP() << windows_build_missing;
-        if (!x_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-        ASSERT_TRUE(x_->ok()) << x_->why();
-    }
-
     // The program started by explorer_start.exe in the given way, to its end.
     std::vector<Report> started(const char* way) {
         const DoubleClickCase& c = GetParam();
@@ -131,10 +106,7 @@ protected:
     std::string folder_;
     std::string out_;  // what explorer_start.exe told, for the failures' messages
 
-    static std::optional<XServer> x_;
 };
-
-std::optional<XServer> WindowsDoubleClick::x_;
 
 TEST_P(WindowsDoubleClick, a_console_of_its_own_keeps_the_last_lines_until_a_key) {
     const DoubleClickCase& c = GetParam();

@@ -6,6 +6,7 @@
 //         RunResult windows = run_windows("freqchar", "1\n0 0 1 1 0 0 1\n\n", environment);
 //         RunningProgram run(windows_program_start(), windows_start("transient", {...}));
 //         restart_the_prefix_server(x.display_name());   // wine's desktop on that X server
+//         class WindowsWindow : public WineDesktopTest<ChartDialogue> { ... x_->display_name() ... };
 // The .exe files are in the folder PLOTFRAME_WINDOWS_BIN names (scripts/test-windows sets it, and
 // runs wine with its own prefix: WINEPREFIX, WINEDEBUG and a wineserver kept running). wine is
 // started through env, so the process the test sees is the program's own.
@@ -17,10 +18,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "program_run.hpp"
+#include "x_display.hpp"
 
 inline constexpr const char* windows_build_missing =
     "PLOTFRAME_WINDOWS_BIN does not name the Windows build's bin folder (scripts/test-windows sets it)";
@@ -53,6 +56,41 @@ inline void restart_the_prefix_server(const std::string& display) {
                        " wine cmd /c exit </dev/null >/dev/null 2>&1")
                           .c_str());
 }
+
+// A path as a Windows program under wine names it: the Unix root is drive Z:.
+inline std::string windows_path(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// A suite of tests on wine's desktop: one X server for the suite (x_), the prefix's server
+// started on it and back off the display at the end; each test skipped where the Windows build
+// or the X tools are missing.
+template <typename Param>
+class WineDesktopTest : public testing::TestWithParam<Param> {
+protected:
+    static void SetUpTestSuite() {
+        if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
+        x_.emplace(XServer::start());
+        if (x_->ok()) restart_the_prefix_server(x_->display_name());
+    }
+
+    static void TearDownTestSuite() {
+        if (!x_) return;
+        restart_the_prefix_server("");
+        x_.reset();
+    }
+
+    void SetUp() override {
+        if (!windows_build_given()) GTEST_SKIP() << windows_build_missing;
+        if (!x_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        ASSERT_TRUE(x_->ok()) << x_->why();
+    }
+
+    static inline std::optional<XServer> x_;
+};
 
 // Runs to the end on the text as the whole input, as run_program does.
 inline RunResult run_started(RunningProgram& run, const std::string& input, int time_limit_ms = 20000) {

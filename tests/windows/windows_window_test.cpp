@@ -66,31 +66,11 @@ int mismatches_in_drawing_area(const Screenshot& shot, const PngImage& view) {
     return count;
 }
 
-// The folder as a Windows program under wine names it: the Unix root is drive Z:.
-std::string windows_folder(const fs::path& folder) {
-    std::string name = "Z:" + folder.string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
-
-class WindowsWindow : public testing::TestWithParam<ChartDialogue> {
+class WindowsWindow : public WineDesktopTest<ChartDialogue> {
 protected:
-    static void SetUpTestSuite() {
-        if (!windows_build_given() || !installed("Xvfb") || !installed("xdotool") || !installed("xwd")) return;
-        x_.emplace(XServer::start());
-        if (x_->ok()) restart_the_prefix_server(x_->display_name());
-    }
-
-    static void TearDownTestSuite() {
-        if (!x_) return;
-        restart_the_prefix_server("");
-        x_.reset();
-    }
-
     void SetUp() override {
-        if (!windows_build_given()) GTEST_SKIP() << windows_build_missing;
-        if (!x_) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
-        ASSERT_TRUE(x_->ok()) << x_->why();
+        WineDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const fs::path test_folder = fs::path(temporary_path("view.png")).parent_path();
         folder_ = test_folder / "current-folder";
         fs::create_directories(folder_);
@@ -141,7 +121,6 @@ protected:
         EXPECT_EQ(end.status, 0) << "standard error:\n" << run_->err();
     }
 
-    static std::optional<XServer> x_;
     fs::path folder_;
     std::string view_png_;
     PngImage view_;
@@ -149,7 +128,6 @@ protected:
     unsigned long window_ = 0;
 };
 
-std::optional<XServer> WindowsWindow::x_;
 
 TEST_P(WindowsWindow, shows_the_view_pixel_for_pixel_and_enter_ends_the_wait) {
     expect_the_view_shown();
@@ -228,7 +206,7 @@ TEST_P(WindowsWindow, ctrl_s_saves_the_view_in_the_current_folder_beside_files_o
     EXPECT_EQ(run_->err(), "Chart saved to " + name + " (1280 × 960)\n");
     std::string title;
     EXPECT_TRUE(eventually(
-        [&] { return (title = x_->window_name(window_)) == program() + " — Chart saved to " + name + " (1280 × 960) in " + windows_folder(folder_); },
+        [&] { return (title = x_->window_name(window_)) == program() + " — Chart saved to " + name + " (1280 × 960) in " + windows_path(folder_.string()); },
         2000))
         << "title: " << title;
     EXPECT_TRUE(file_text(folder_ / name) == file_text(view_png_)) << "the snapshot is not the view's bytes";
@@ -256,7 +234,7 @@ TEST_P(WindowsWindow, ctrl_t_saves_the_table_as_the_linux_program_writes_it_and_
     expect_same_table(file_text(linux_csv), file_text(folder_ / saved[0]));
     const std::string told = run_->err().substr(0, run_->err().find('\n'));  // "Table saved to … (n rows)"
     std::string title;
-    EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window_)) == program() + " — " + told + " in " + windows_folder(folder_); },
+    EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window_)) == program() + " — " + told + " in " + windows_path(folder_.string()); },
                            2000))
         << "title: " << title;
     ASSERT_TRUE(press("Return"));
@@ -396,7 +374,7 @@ TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_f
     if (window != 0) {
         ASSERT_TRUE(x_->focus(window) && x_->type_keys("ctrl+s"));
         const std::regex failed("ampphase — cannot write ampphase-\\d{8}-\\d{6}\\.png: Permission denied \\(in " +
-                                std::regex_replace(windows_folder(folder_), std::regex("\\\\"), "\\\\") + "\\)");
+                                std::regex_replace(windows_path(folder_.string()), std::regex("\\\\"), "\\\\") + "\\)");
         std::string title;
         EXPECT_TRUE(eventually([&] { return std::regex_match(title = x_->window_name(window), failed); }, 3000)) << "title: " << title;
         EXPECT_TRUE(eventually([&] { return (title = x_->window_name(window)) == "ampphase"; }, 7000)) << "title: " << title;
