@@ -21,6 +21,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -556,23 +557,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Ctrl+S where the chart cannot be saved ------------------------------------------------
 
+// Why ampphase cannot be run as nobody here; empty: it can.
+std::string why_not_as_nobody() {
+    if (::geteuid() != 0) return "needs root to run a program as another user";
+    if (::getpwnam("nobody") == nullptr) return "no user nobody to run as";
+    for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) return p.string() + " is closed to other users";
+    return "";
+}
+
+// A Cyrillic name with a space: the title is UTF-8 whatever the C library's locale.
+fs::path read_only_folder_of_nobody() {
+    const passwd* nobody = ::getpwnam("nobody");
+    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "только чтение";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    EXPECT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(::chmod(folder.c_str(), 0555), 0);
+    return folder;
+}
+
 // A folder the user cannot write in (the tests run as root, who can write anywhere: the program
 // runs as nobody, in nobody's own folder made read-only), named in Russian. The window says why in its title for
 // a few seconds, then has its own title back; after that the wait sleeps again.
 TEST(SaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_title_for_a_few_seconds_then_sleeps) {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"})
         if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no user nobody to run as";
-    for (fs::path p = program_path("ampphase"); p != p.root_path(); p = p.parent_path())
-        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) GTEST_SKIP() << p << " is closed to other users";
-    // A Cyrillic name with a space: the title is UTF-8 whatever the C library's locale.
-    const fs::path folder = fs::path(temporary_path("x")).parent_path() / "только чтение";
-    fs::remove_all(folder);
-    fs::create_directory(folder);
-    ASSERT_EQ(::chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    if (const std::string why = why_not_as_nobody(); !why.empty()) GTEST_SKIP() << why;
+    const fs::path folder = read_only_folder_of_nobody();
 
     XServer x = XServer::start();
     ASSERT_TRUE(x.ok()) << x.why();
@@ -895,6 +907,88 @@ const ChartDialogue wayland_cases[] = {chart_dialogue("transient"), chart_dialog
 
 INSTANTIATE_TEST_SUITE_P(TwoPrograms, WaylandWindow, testing::ValuesIn(wayland_cases),
                          [](const testing::TestParamInfo<ChartDialogue>& param) { return std::string(param.param.program); });
+
+// The title bar weston leaves to the program, as on X11's SaveNotice: Ctrl+S in a read-only
+// folder. The bar shows the failure as the title does: longer than the bar, so it fills the bar
+// from its first square to the close button in the last, the program's name (the very glyphs of
+// the name-only bar) at its start; five seconds on, the bar has the name alone again, and the
+// wait sleeps after that.
+TEST(WaylandSaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_programs_own_bar_then_its_name) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string why = why_not_as_nobody(); !why.empty()) GTEST_SKIP() << why;
+    const fs::path folder = read_only_folder_of_nobody();
+    WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    // nobody reaches the compositor's socket; the rest of its runtime folder stays closed.
+    const fs::path runtime = environment["XDG_RUNTIME_DIR"];
+    ASSERT_EQ(::chmod(runtime.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((runtime / environment["WAYLAND_DISPLAY"]).c_str(), 0777), 0);
+    environment["ASAN_OPTIONS"] = without_leak_reports();
+    RunningProgram run("ampphase", {.environment = environment, .folder = folder.string(), .user = "nobody"});
+    ASSERT_TRUE(run.started()) << run.err();
+    const std::optional<WindowArea> area = session.wait_for_window("ampphase", 8000);
+    ASSERT_TRUE(area) << "no window; standard error:\n" << run.err();
+    ASSERT_EQ(area->width, 1280);
+
+    // The bar's pixels: bar_height (32) rows right above the picture, as wide as it.
+    constexpr int bar = 32, cell = 16;  // the font's 8 × 8 glyphs at twice their size
+    auto bar_now = [&] {
+        const Screenshot shot = session.screenshot();
+        return cropped(shot, WindowArea{area->x, area->y - bar, area->width, bar});
+    };
+    auto ink_in = [](const Screenshot& shot, int from_x, int to_x) {
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = from_x; x < to_x; ++x)
+                if (int(shot.at(x, y)[0]) + shot.at(x, y)[1] + shot.at(x, y)[2] > 3 * 160) return true;
+        return false;
+    };
+    Screenshot name_only, previous;
+    ASSERT_TRUE(eventually(
+        [&] {
+            previous = std::exchange(name_only, bar_now());
+            return name_only.ok && previous.ok && name_only.pixels == previous.pixels && ink_in(name_only, 0, area->width);
+        },
+        4000))
+        << "no steady title bar above the window";
+    // "ampphase" in the middle: 8 cells.
+    const int name_left = (area->width - 8 * cell) / 2;
+    ASSERT_TRUE(ink_in(name_only, name_left, name_left + 8 * cell));
+    ASSERT_FALSE(ink_in(name_only, bar, name_left));
+
+    ASSERT_TRUE(session.focus());
+    ASSERT_TRUE(session.type_keys("ctrl+s"));
+    const auto pressed = Clock::now();
+    Screenshot notice;
+    EXPECT_TRUE(eventually([&] { return (notice = bar_now()).ok && notice.pixels != name_only.pixels; }, 2000))
+        << "the bar still shows the name alone";
+    EXPECT_TRUE(run.err().find("cannot write ampphase-") != std::string::npos) << run.err();
+    ASSERT_TRUE(notice.ok);
+    // The text from the first square's end to the close button's start, 76 cells, with the
+    // name's glyphs first and the button as it was.
+    EXPECT_TRUE(ink_in(notice, bar, bar + cell)) << "the first cell is empty";
+    EXPECT_TRUE(ink_in(notice, area->width - bar - cell, area->width - bar)) << "the last cell is empty";
+    long name_differs = 0, button_differs = 0;
+    for (int y = 0; y < bar; ++y) {
+        for (int x = 0; x < 8 * cell; ++x) name_differs += notice.at(bar + x, y) != name_only.at(name_left + x, y);
+        for (int x = area->width - bar; x < area->width; ++x) button_differs += notice.at(x, y) != name_only.at(x, y);
+    }
+    EXPECT_EQ(name_differs, 0) << "the bar does not begin with the program's name";
+    EXPECT_EQ(button_differs, 0) << "the text reaches the close button";
+    // Still there two seconds on, the name alone again within seven.
+    std::this_thread::sleep_for(std::chrono::seconds(2) - (Clock::now() - pressed));
+    EXPECT_TRUE(bar_now().pixels == notice.pixels) << "the notice left the bar before 2 s";
+    EXPECT_TRUE(eventually([&] { return bar_now().pixels == name_only.pixels; }, 5000)) << "the bar keeps the notice";
+    EXPECT_TRUE(fs::is_empty(folder));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = context_switches(run.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s after the notice";
+    ASSERT_TRUE(session.type_keys("Return"));
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
+    fs::remove_all(folder);
+}
 
 // Both an X display and a Wayland compositor, as a GNOME or KDE session has them: a weston
 // nested on its Xvfb, DISPLAY naming that Xvfb too. The session is served by Wayland unless

@@ -19,4 +19,23 @@ TEST(Cp866, every_byte_goes_to_utf8_and_back) {
     EXPECT_EQ(utf8_from_cp866(cp866("Данные!")), "Данные!");
     EXPECT_EQ(cp866_from_unicode(U'€'), -1);
 }
+// Text that comes at run time (a window's title with a file path in it) for the canvas font:
+// the expected bytes are the compile-time converter's.
+TEST(Cp866, utf8_at_run_time_with_a_question_mark_for_what_the_code_page_lacks) {
+    static constexpr auto path = cp866("только чтение/ampphase-1.png");
+    static constexpr auto signs = cp866("Ёё №5 √2");
+    static constexpr auto cut = cp866("конец?");
+    struct Case {
+        std::string_view utf8, cp866;
+    } cases[] = {
+        {"только чтение/ampphase-1.png", path},
+        {"Ёё №5 √2", signs},
+        {"ampphase — 1280 × 960 €", "ampphase - 1280 ? 960 ?"},  // a dash as a hyphen
+        {"a\xD0" "b", "a?b"},      // a sequence cut short keeps the byte after it
+        {"a\xFF\x80" "b", "a??b"},  // bytes that are not UTF-8
+        {"конец\xD1", cut},
+        {"😀", "?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cp866_from_utf8(c.utf8), c.cp866) << c.utf8;
+}
 }  // namespace

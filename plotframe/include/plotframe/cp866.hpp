@@ -2,8 +2,11 @@
 //
 // Usage:  OutTextXY(150, 15, cp866("Годограф Михайлова"));   // converted at compile time
 //         std::string utf8 = utf8_from_cp866(text);           // for the terminal
+//         std::string bar = cp866_from_utf8(title);           // text from outside, at run time
 // The source keeps Russian text as readable UTF-8; cp866() turns a literal into code page 866
 // while compiling, and a character that code page 866 lacks is a compile error.
+// cp866_from_utf8 shows a dash (U+2010..U+2015) as '-' and any other character the code page
+// lacks, or a byte that is not UTF-8, as '?'.
 // Limits: the literal must be valid UTF-8; unicode_from_cp866 maps all 256 bytes (bytes below
 // 32 and 127 map to themselves).
 #pragma once
@@ -72,3 +75,5 @@ consteval Cp866Text<N> cp866(const char (&utf8)[N]) {
 }
 
 std::string utf8_from_cp866(std::string_view cp866_text);  // for showing text on the terminal
+// Run-time text (a file path, a window's title) for the canvas font: see the header comment.
+std::string cp866_from_utf8(std::string_view utf8);

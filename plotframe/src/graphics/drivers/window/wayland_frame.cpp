@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "graphics/font.hpp"
+#include "plotframe/cp866.hpp"
 #include "platform/shared_library.hpp"
 
 namespace {
@@ -55,19 +56,20 @@ void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale
     auto set = [&](int x, int y, std::uint32_t colour) {
         if (x >= left && x < right && y >= top && y < bottom) pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour;
     };
-    // The title in the middle, where it leaves the close button free: each font pixel a block of
-    // whole device pixels.
-    const int glyph_scale = std::max(1, bar * title_scale / bar_height);
-    const int title_width = int(title.size()) * 8 * glyph_scale;
-    if (title_width <= right - left - 2 * bar) {
-        const int title_left = left + (right - left - title_width) / 2, title_top = top + (bar - 8 * glyph_scale) / 2;
-        for (std::size_t i = 0; i < title.size(); ++i) {
-            const Glyph& letter = glyph(static_cast<unsigned char>(title[i]));
-            for (int y = 0; y < 8 * glyph_scale; ++y)
-                for (int x = 0; x < 8 * glyph_scale; ++x)
-                    if (letter[std::size_t(y / glyph_scale)] & (0x80 >> (x / glyph_scale)))
-                        set(title_left + int(i) * 8 * glyph_scale + x, title_top + y, bar_ink);
-        }
+    // The title in the middle between the bar's first and last squares, so that it leaves the
+    // close button free; cut with "..." where it is longer (a notice with a file path in it).
+    // Each font pixel a block of whole device pixels.
+    const int glyph_scale = std::max(1, bar * title_scale / bar_height), cell = 8 * glyph_scale;
+    const std::size_t room = std::size_t(std::max(0, right - left - 2 * bar) / cell);
+    std::string text = cp866_from_utf8(title);
+    if (text.size() > room) text = room < 3 ? std::string() : text.substr(0, room - 3) + "...";
+    const int title_left = left + (right - left - int(text.size()) * cell) / 2, title_top = top + (bar - cell) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const Glyph& letter = glyph(static_cast<unsigned char>(text[i]));
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x)
+                if (letter[std::size_t(y / glyph_scale)] & (0x80 >> (x / glyph_scale)))
+                    set(title_left + int(i) * cell + x, title_top + y, bar_ink);
     }
     // The close button: a cross in the bar's last square, two logical pixels thick.
     const int centre_x = right - bar / 2, centre_y = top + bar / 2;

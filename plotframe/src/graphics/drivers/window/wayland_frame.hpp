@@ -11,7 +11,8 @@
 // picture lies on it below the bar (frame_picture_x, frame_picture_y). Widths and heights are
 // the picture's, in logical pixels; the frame is drawn at the scale's device pixels.
 // Errors: a pointer image that cannot be had (no libwayland-cursor, no cursor theme) is none.
-// Limits: the title is the window's name in ASCII, left out where it would reach the button.
+// Limits: the title (UTF-8) is drawn in code page 866, a character the code page lacks as '?'
+// (cp866.hpp), and cut with "..." where it would reach the close button.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ inline FrameSize frame_size(int picture_width, int picture_height) {
 }
 
 // The frame into pixels of scale.device(size.width) × scale.device(size.height), ARGB: a new
-// buffer (all zeros, transparent) or one that holds the same frame, size, scale and title.
+// buffer (all zeros, transparent) or one that holds a frame of the same size and scale (the bar
+// is drawn anew whole, whatever title it had).
 void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale, const std::string& title);
 
 enum class FramePart { bar, close_button, edge };

@@ -84,7 +84,7 @@ struct WaylandWindow::Client {
     std::uint32_t configure_serial = 0;
     bool configured = false, configure_to_answer = false;
     bool server_decorations = false;
-    FrameSize frame_shown{0, 0};  // the frame drawn last, and at which scale
+    FrameSize frame_shown{0, 0};  // the frame drawn last, at which scale and with which title
     SurfaceScale frame_scale, shown_scale;
     // The picture on its surface: the canvas as it was at the last present(), at this size and
     // scale; a configure that changes none of them is answered without drawing it again.
@@ -98,7 +98,8 @@ struct WaylandWindow::Client {
     double pointer_x = 0, pointer_y = 0;
 
     bool close_requested = false, redraw = false;
-    WindowNotice notice;  // what Ctrl+S or Ctrl+T did, in the toplevel's title (the program's own bar keeps the name)
+    std::string frame_title;
+    WindowNotice notice;  // what Ctrl+S or Ctrl+T did, in the toplevel's title and the program's own bar
 
     Client(const std::string& window_title, const Canvas& shown)
         : title(window_title), canvas(shown), notice(window_title) {}
@@ -240,10 +241,12 @@ struct WaylandWindow::Client {
             const FrameSize size = frame_size(width, height);
             if (!(frame_scale == at)) frame_buffers = Buffers();  // draw_frame draws on a new one, or the same frame
             Buffer* frame = nullptr;
-            if ((size.width != frame_shown.width || size.height != frame_shown.height || !(frame_scale == at)) &&
+            if ((size.width != frame_shown.width || size.height != frame_shown.height || !(frame_scale == at) ||
+                 frame_title != notice.title()) &&
                 (frame = frame_buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
-                draw_frame(frame->pixels(), size, at, title);
+                draw_frame(frame->pixels(), size, at, notice.title());
                 frame_shown = size;
+                frame_title = notice.title();
                 frame_scale = at;
                 show(surface, viewport, *frame, at, size.width, size.height);  // the picture's commit with it
             } else {
@@ -550,6 +553,7 @@ void WaylandWindow::present() {
 void WaylandWindow::notify(const std::string& message) {
     client_->notice.show(message);
     request(client_->toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, client_->notice.title().c_str());
+    if (client_->draws_frame()) client_->redraw = true;  // the bar shows the title too
 }
 
 ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
@@ -570,7 +574,10 @@ ChartEvent WaylandWindow::wait(WaitSource watch, int timeout_ms) {
             case WindowKey::none: break;
             }
         }
-        if (c.notice.ended()) request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
+        if (c.notice.ended()) {
+            request(c.toplevel, XDG_TOPLEVEL_SET_TITLE, nullptr, c.notice.title().c_str());
+            if (c.draws_frame()) c.redraw = true;
+        }
         if (c.redraw) {
             c.present();
             continue;

@@ -17,8 +17,8 @@
 // on a subsurface below the bar, so the compositor places bar and picture together inside the
 // screen; dragging the bar moves the window, its edges resize it.
 // Enter (either) ends the wait, as does the close button or the compositor's close; Ctrl+S
-// saves the chart as seen and says so for a few seconds in the title the compositor draws
-// (window_notice.hpp; the program's own bar keeps the program's name); Ctrl+T ends the wait with
+// saves the chart as seen and says so for a few seconds in the title, the compositor's or the
+// program's own bar (window_notice.hpp); Ctrl+T ends the wait with
 // ChartEvent::save_table, for the driver to save the table (the wait is then taken up again, and
 // notify() says what came of it). Keys are read through the keymap the compositor sends (also a
 // client's own, as wtype's), as wayland_keys.hpp says; a keyboard that goes and comes back is
@@ -60,7 +60,7 @@ public:
     // Handles the compositor's events for up to timeout_ms (< 0: no limit) or until a signal has
     // come (the wake-up set); WaitSource::none watches nothing else.
     ChartEvent wait(WaitSource watch, int timeout_ms);
-    // Shows the message in the toplevel's title for a few seconds (window_notice.hpp), as Ctrl+S
+    // Shows the message in the title for a few seconds (window_notice.hpp), as Ctrl+S
     // does its outcome.
     void notify(const std::string& message);
 
