@@ -252,8 +252,10 @@ export class WebRun {
   }
 
   // Until the page's terminal is there (it comes after the first chart) and the program waits.
+  // The limit is generous: with the three engines' suites and their servers at once on a busy
+  // machine, a WebKit page once took over 10 s to come up.
   async ready() {
-    await this.waitFor(() => window.plotframePage && window.plotframePage.terminal);
+    await this.waitFor(() => window.plotframePage && window.plotframePage.terminal, undefined, 30000);
     await this.idle();
   }
 
