@@ -25,6 +25,8 @@
 //   - anything else but a folder (a character device such as /dev/null, a terminal, a FIFO, a
 //     pipe or socket of the program's own named as /dev/stdout or /dev/fd/N): the bytes are
 //     written into it; it is never replaced. A FIFO waits for its reader.
+// current_folder names the folder a relative name such as create_numbered_file's lands in, as a
+// person would look for it (UTF-8), or "" where it cannot be told.
 // create_numbered_file creates <stem><extension>, or where that name exists <stem>-2<extension>,
 // -3, … (the draft is linked under each in turn, which fails on an existing name), and tells the
 // name it used; nothing that exists is touched.
@@ -52,3 +54,4 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& wh
 bool create_numbered_file(const std::string& stem, const std::string& extension, std::string_view bytes,
                           std::string& created, std::string& why,
                           DraftKind drafts = DraftKind::unnamed_where_possible);
+std::string current_folder();

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -322,4 +324,11 @@ bool create_numbered_file(const std::string& stem, const std::string& extension,
         if (errno != EEXIST) return failed(why, path, errno);
     }
     return failed(why, first, EEXIST);
+}
+
+std::string current_folder() {
+    std::error_code error;
+    const std::u8string folder = std::filesystem::current_path(error).u8string();
+    if (error) return "";
+    return std::string(folder.begin(), folder.end());
 }

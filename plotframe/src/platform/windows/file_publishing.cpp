@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -194,4 +196,11 @@ bool create_numbered_file(const std::string& stem, const std::string& extension,
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return failed(why, name, errno_from_win32(error));
     }
     return failed(why, first, EEXIST);
+}
+
+std::string current_folder() {
+    std::error_code error;
+    const std::u8string folder = std::filesystem::current_path(error).u8string();
+    if (error) return "";
+    return std::string(folder.begin(), folder.end());
 }

@@ -6,13 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "graphics/chart_view.hpp"
 #include "graphics/drivers/file/file_driver.hpp"
 #include "graphics/drivers/snapshot.hpp"
+#include "platform/file_publishing.hpp"
 #include "platform/console_io.hpp"
 
 namespace {
@@ -113,10 +113,8 @@ std::string save_snapshot_as_seen(const Canvas& canvas, const std::string& title
 std::string with_current_folder(bool saved, const std::string& message) {
     // The folder as the user would look for it (a window started from a launcher or a file
     // manager has no terminal that shows where it runs).
-    std::error_code error;
-    const std::u8string folder = std::filesystem::current_path(error).u8string();
-    if (error) return message;
-    const std::string where(folder.begin(), folder.end());
+    const std::string where = current_folder();
+    if (where.empty()) return message;
     return saved ? message + " in " + where : message + " (in " + where + ")";
 }
 
