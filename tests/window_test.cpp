@@ -262,8 +262,7 @@ TEST_P(ProgramWindow, ctrl_t_saves_the_table_beside_the_snapshots_and_the_wait_g
     RunResult headless = run_program(program(), GetParam().typed() + "\n",
                                      {{"PLOTFRAME_PNG", "/dev/null"}, {"PLOTFRAME_TABLE", table_csv}});
     ASSERT_EQ(headless.status, 0) << headless.err;
-    std::ifstream table_file(table_csv, std::ios::binary);
-    const std::string table_bytes{std::istreambuf_iterator<char>(table_file), std::istreambuf_iterator<char>()};
+    const std::string table_bytes = file_text(table_csv);
     ASSERT_FALSE(table_bytes.empty());
 
     const unsigned long window = see_the_chart();
@@ -277,9 +276,7 @@ TEST_P(ProgramWindow, ctrl_t_saves_the_table_beside_the_snapshots_and_the_wait_g
         << "standard error:\n" << err;
     ASSERT_EQ(name.size(), 3u);
     EXPECT_EQ(std::stoul(name[2].str()) + 1, std::size_t(std::count(table_bytes.begin(), table_bytes.end(), '\n')));
-    std::ifstream in(folder_ / name[1].str(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_TRUE(bytes == table_bytes) << "the saved table differs from PLOTFRAME_TABLE's file";
+    EXPECT_TRUE(file_text(folder_ / name[1].str()) == table_bytes) << "the saved table differs from PLOTFRAME_TABLE's file";
     // The title says so too, as it does for Ctrl+S.
     std::string title;
     EXPECT_TRUE(eventually(
@@ -820,10 +817,8 @@ TEST_P(WaylandWindow, ctrl_t_saves_the_table) {
     EXPECT_TRUE(eventually([&] { return std::regex_match(err = run_->err(), name, saved); }, 5000))
         << "standard error:\n" << err;
     ASSERT_TRUE(name.size() == 2);
-    std::ifstream table_file(table_csv, std::ios::binary), saved_file(folder_ / name[1].str(), std::ios::binary);
-    const std::string table_bytes{std::istreambuf_iterator<char>(table_file), std::istreambuf_iterator<char>()};
-    const std::string saved_bytes{std::istreambuf_iterator<char>(saved_file), std::istreambuf_iterator<char>()};
-    EXPECT_TRUE(saved_bytes == table_bytes) << "the saved table differs from PLOTFRAME_TABLE's file";
+    EXPECT_TRUE(file_text(folder_ / name[1].str()) == file_text(table_csv))
+        << "the saved table differs from PLOTFRAME_TABLE's file";
     ASSERT_TRUE(session_->type_keys("Return"));
     if (GetParam().waits_for_a_key_after_the_chart) {
         EXPECT_TRUE(run_->read_until("eps=", 5000));
