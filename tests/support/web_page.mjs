@@ -238,7 +238,19 @@ export class WebRun {
   // what it can (above).
   // beforeLoad: a function run in the page before its own scripts (not in WebKit: WebDriver
   // has no way); ready: false for a page that is not to come up.
-  static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }, { beforeLoad = null, ready = true } = {}) {
+  // WebKitGTK's MiniBrowser now and then never runs the page it was sent to (one load in some
+  // hundreds here, on an idle machine too, in any test; the same page comes up in a new window):
+  // there a page that does not come up is opened once more.
+  static async open(browser, url, device = { viewport: { width: 1500, height: 1000 } }, options = {}) {
+    try {
+      return await WebRun.openOnce(browser, url, device, options);
+    } catch (error) {
+      if (browser.engine !== 'webkit' || !String(error && error.message).startsWith('timed out waiting')) throw error;
+      return WebRun.openOnce(browser, url, device, options);
+    }
+  }
+
+  static async openOnce(browser, url, device, { beforeLoad = null, ready = true } = {}) {
     const run = new WebRun(await browser.open(device), browser.engine);
     try {
       if (beforeLoad) await run.tab.beforeLoad(beforeLoad);
@@ -252,10 +264,8 @@ export class WebRun {
   }
 
   // Until the page's terminal is there (it comes after the first chart) and the program waits.
-  // The limit is generous: with the three engines' suites and their servers at once on a busy
-  // machine, a WebKit page once took over 10 s to come up.
   async ready() {
-    await this.waitFor(() => window.plotframePage && window.plotframePage.terminal, undefined, 30000);
+    await this.waitFor(() => window.plotframePage && window.plotframePage.terminal);
     await this.idle();
   }
 
