@@ -1097,6 +1097,43 @@ TEST(WaylandScaled, at_scale_2_the_window_is_the_view_pixel_for_pixel_inside_the
     EXPECT_EQ(run.err(), "");
 }
 
+// What the compositor has to read for the first frame: one buffer, the window's surface at the
+// device's pixels (title bar, margin and picture), not a frame buffer with the picture's on top
+// of it, which weston read whole, the part the picture hides as well (4 ms of its first frame at
+// scale 2). Told by libwayland's own log of the program's requests (WAYLAND_DEBUG).
+TEST(WaylandScaled, the_first_frame_is_one_buffer_of_the_windows_size) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "weston"})
+        if (!installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    const ChartDialogue& dialogue = chart_dialogues[3];
+    const WaylandSession session = WaylandSession::start(WaylandSession::Kind::nested, 2);
+    ASSERT_TRUE(session.ok()) << session.why();
+    Environment environment = session.environment();
+    environment["WAYLAND_DEBUG"] = "client";
+    RunningProgram run(dialogue.program, {.environment = environment});
+    ASSERT_TRUE(run.started()) << run.err();
+    run.write_input(dialogue.typed());
+    const std::optional<WindowArea> area = session.wait_for_window(dialogue.program, 8000);
+    ASSERT_TRUE(area) << "no window";
+    ASSERT_TRUE(session.focus());
+    ASSERT_TRUE(session.type_keys("KP_Enter"));
+    EXPECT_EQ(run.wait_for_exit(5000).status, 0);
+
+    // " -> wl_shm_pool@19.create_buffer(new id wl_buffer@20, 0, 1312, 1056, 5248, 0)", up to the
+    // first commit of a surface with a buffer attached.
+    const std::regex made(R"(-> wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),)");
+    std::istringstream log(run.err());
+    std::vector<std::pair<int, int>> buffers;
+    bool attached = false, committed = false;
+    for (std::string line; !committed && std::getline(log, line);) {
+        std::smatch size;
+        if (std::regex_search(line, size, made)) buffers.emplace_back(std::stoi(size[1]), std::stoi(size[2]));
+        attached = attached || line.find(".attach(wl_buffer@") != std::string::npos;
+        committed = attached && line.find("wl_surface@") != std::string::npos && line.find(".commit()") != std::string::npos;
+    }
+    ASSERT_TRUE(committed) << "no frame in the log";
+    EXPECT_EQ(buffers, (std::vector<std::pair<int, int>>{{area->outer_width * 2, area->outer_height * 2}}));
+}
+
 // --- On sway, headless at scale 1.5: a fractional scale, and keys from a virtual keyboard ------
 
 // mikhailov's chart on a sway whose screen is 1920 × 1080 device pixels at 1.5 (1280 × 720

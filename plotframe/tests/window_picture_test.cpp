@@ -64,32 +64,34 @@ TEST(Layout, at_150_percent_device_row_580_shows_canvas_row_80) {
     EXPECT_EQ(layout.row_starts[81], 583);
 }
 
-// The picture drawn from the layout: the canvas pixel under each centre, black around.
+// The picture drawn from the layout: the canvas pixel under each centre, black around; every
+// pixel opaque where the pixels have alpha (the Wayland window's), none where they have not.
 TEST(Layout, the_drawn_picture_follows_the_layout) {
     Canvas canvas;
     std::mt19937 random(20270102);
     for (int y = 0; y < Canvas::height; ++y)
         for (int x = 0; x < Canvas::width; ++x) canvas.put_pixel(x, y, int(random() % 16));
-    for (auto [width, height] : {std::pair{1920, 1440}, std::pair{1000, 600}, std::pair{640, 800}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        const int pitch = width + 3;  // a pitch wider than the picture is kept to
-        std::vector<std::uint32_t> pixels(std::size_t(pitch) * std::size_t(height), 0xDEADBEEF);
-        draw_window_picture(canvas, pixels.data(), width, height, pitch);
-        const WindowPictureLayout area = window_picture_layout(width, height);
-        int mismatches = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < pitch; ++x) {
-                const std::uint32_t shown = pixels[std::size_t(y) * std::size_t(pitch) + std::size_t(x)];
-                std::uint32_t expected = 0;
-                if (x >= width) expected = 0xDEADBEEF;
-                else if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height)
-                    expected = window_colours[canvas.pixel(int((x - area.x + 0.5) * Canvas::width / area.width),
-                                                           int((y - area.y + 0.5) * Canvas::height / area.height))];
-                mismatches += shown != expected;
+    for (const std::uint32_t alpha : {0u, 0xFF000000u})
+        for (auto [width, height] : {std::pair{1920, 1440}, std::pair{1000, 600}, std::pair{640, 800}}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + (alpha ? ", opaque" : ""));
+            const int pitch = width + 3;  // a pitch wider than the picture is kept to
+            std::vector<std::uint32_t> pixels(std::size_t(pitch) * std::size_t(height), 0xDEADBEEF);
+            draw_window_picture(canvas, pixels.data(), width, height, pitch, alpha);
+            const WindowPictureLayout area = window_picture_layout(width, height);
+            int mismatches = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < pitch; ++x) {
+                    const std::uint32_t shown = pixels[std::size_t(y) * std::size_t(pitch) + std::size_t(x)];
+                    std::uint32_t expected = alpha;
+                    if (x >= width) expected = 0xDEADBEEF;
+                    else if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height)
+                        expected = alpha | window_colours[canvas.pixel(int((x - area.x + 0.5) * Canvas::width / area.width),
+                                                                       int((y - area.y + 0.5) * Canvas::height / area.height))];
+                    mismatches += shown != expected;
+                }
             }
+            EXPECT_EQ(mismatches, 0);
         }
-        EXPECT_EQ(mismatches, 0);
-    }
 }
 
 struct ScaleCase {

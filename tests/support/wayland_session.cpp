@@ -194,11 +194,12 @@ std::string WaylandSession::run_debug_stream(const std::string& stream) const {
 
 std::optional<WindowArea> WaylandSession::wait_for_window(const std::string& title, int timeout_ms) const {
     // "View 0 (role xdg_toplevel, PID …, top-level window 'ampphase' of ampphase, …):" and,
-    // a few lines below, "position: (273, 175) -> (1553, 1135)" and "[fully opaque]"; then the
-    // window's subsurfaces, each "View 1 (role wl_subsurface, PID …, sub-surface, …):" with
-    // its own position, until the next window or layer.
+    // a few lines below, "position: (273, 175) -> (1553, 1135)": the window's surface; then
+    // "[fully opaque]" where the surface is the picture alone, or "[opaque: (281, 215) ->
+    // (1545, 1127)]" where it holds the program's own title bar and margin around the picture.
     const std::string marker = "top-level window '" + title + "' of ";
     const std::regex position(R"(position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
+    const std::regex opaque(R"(\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\])");
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         const std::string graph = run_debug_stream("scene-graph");
@@ -207,33 +208,22 @@ std::optional<WindowArea> WaylandSession::wait_for_window(const std::string& tit
             std::string line;
             std::optional<WindowArea> window;
             bool first = true, picture_found = false;
-            WindowArea view;
             while (std::getline(lines, line)) {
-                if (!first && (line.find("View ") != std::string::npos || line.find("Layer ") != std::string::npos)) {
-                    if (line.find("role wl_subsurface") == std::string::npos) break;
-                }
+                if (!first && (line.find("View ") != std::string::npos || line.find("Layer ") != std::string::npos)) break;
                 first = false;
                 std::smatch corners;
-                if (std::regex_search(line, corners, position)) {
+                if (!window && std::regex_search(line, corners, position)) {
                     const int x1 = std::stoi(corners[1]), y1 = std::stoi(corners[2]);
                     const int x2 = std::stoi(corners[3]), y2 = std::stoi(corners[4]);
-                    view = {x1, y1, x2 - x1, y2 - y1, x1, y1, x2 - x1, y2 - y1};
-                    if (!window) {
-                        window = view;
-                        continue;
-                    }
-                    const int right = std::max(window->outer_x + window->outer_width, x2);
-                    const int bottom = std::max(window->outer_y + window->outer_height, y2);
-                    window->outer_x = std::min(window->outer_x, x1);
-                    window->outer_y = std::min(window->outer_y, y1);
-                    window->outer_width = right - window->outer_x;
-                    window->outer_height = bottom - window->outer_y;
-                } else if (line.find("[fully opaque]") != std::string::npos && window && !picture_found) {
+                    window = WindowArea{x1, y1, x2 - x1, y2 - y1, x1, y1, x2 - x1, y2 - y1};
+                } else if (window && line.find("[fully opaque]") != std::string::npos) {
                     picture_found = true;
-                    window->x = view.x;
-                    window->y = view.y;
-                    window->width = view.width;
-                    window->height = view.height;
+                } else if (window && std::regex_search(line, corners, opaque)) {
+                    picture_found = true;
+                    window->x = std::stoi(corners[1]);
+                    window->y = std::stoi(corners[2]);
+                    window->width = std::stoi(corners[3]) - window->x;
+                    window->height = std::stoi(corners[4]) - window->y;
                 }
             }
             // The picture is opaque once its first buffer is there: until then, or the time is up,

@@ -30,9 +30,9 @@
 #include "program_run.hpp"
 #include "x_display.hpp"
 
-// Where a window lies, in the output's logical pixels: its picture (the surface that is fully
-// opaque, else its top-level surface) and all its surfaces together (with a title bar and
-// margin the program draws).
+// Where a window lies, in the output's logical pixels: its picture (the opaque part of its
+// surface, else the whole surface) and the whole surface (with a title bar and margin the
+// program draws).
 struct WindowArea {
     int x = 0, y = 0, width = 0, height = 0;
     int outer_x = 0, outer_y = 0, outer_width = 0, outer_height = 0;

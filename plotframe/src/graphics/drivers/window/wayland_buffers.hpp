@@ -1,5 +1,5 @@
 // wayland_buffers.hpp — the window's pictures in shared memory (wl_shm) for the compositor to
-// read, at the output's device pixels: two buffers for each surface, one shown while the next is
+// read, at the output's device pixels: two buffers for the surface, one shown while the next is
 // drawn, and the scale that turns the surface's logical size into the buffer's.
 //
 // Usage:  Buffers buffers;
@@ -58,6 +58,6 @@ private:
 };
 
 // The buffer onto the surface at the scale, shown at logical_width × logical_height, all of it
-// damaged, committed (a subsurface's commit waits for its parent's).
+// damaged, committed.
 void show(wl_surface* surface, wp_viewport* viewport, Buffer& buffer, const SurfaceScale& scale, int logical_width,
           int logical_height);

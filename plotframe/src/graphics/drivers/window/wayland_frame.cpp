@@ -48,8 +48,7 @@ void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale
     const int left = scale.device(resize_margin), right = width - left;
     const int top = left, bottom = scale.device(frame_picture_y);
     const int bar = bottom - top;
-    // Only the bar: the margin is the new buffer's zeros, transparent, and the pages under the
-    // picture are never touched (a 1280 × 960 frame's pages cost as much to make as the picture's).
+    // Only the bar: the margin is the new buffer's zeros, transparent; the picture is drawn below.
     for (int y = top; y < bottom; ++y)
         std::fill(pixels + std::size_t(y) * std::size_t(width) + std::size_t(left),
                   pixels + std::size_t(y) * std::size_t(width) + std::size_t(right), bar_colour);
@@ -81,9 +80,10 @@ void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale
         }
 }
 
-FramePart frame_part(double x, double y, int picture_width) {
-    if (x < resize_margin || x >= resize_margin + picture_width || y < resize_margin || y >= frame_picture_y)
+FramePart frame_part(double x, double y, int picture_width, int picture_height) {
+    if (x < resize_margin || x >= resize_margin + picture_width || y < resize_margin || y >= frame_picture_y + picture_height)
         return FramePart::edge;
+    if (y >= frame_picture_y) return FramePart::picture;
     return x >= resize_margin + picture_width - bar_height ? FramePart::close_button : FramePart::bar;
 }
 

@@ -2,13 +2,13 @@
 // pointer's image: what they look like, and what the pointer is over.
 //
 // Usage:  draw_frame(buffer->pixels(), frame_size(width, height, scale), scale, "transient");
-//         switch (frame_part(x, y, width)) { case FramePart::bar: move; ... }
+//         switch (frame_part(x, y, width, height)) { case FramePart::bar: move; ... }
 //         XDG_TOPLEVEL_RESIZE(... edges_at(x, y, width, height));
 //         pointer_image.set(pointer, serial, compositor, shm, scale);   // at wl_pointer.enter
-// The frame is a surface the size of the window and a margin around it: a plain dark bar of
-// bar_height (logical pixels) with the title in the canvas font and a close cross in its last
-// square, and a transparent margin of resize_margin that takes the pointer for resizing; the
-// picture lies on it below the bar (frame_picture_x, frame_picture_y). Widths and heights are
+// The frame is the window's surface with a margin around it: a plain dark bar of bar_height
+// (logical pixels) with the title in the canvas font and a close cross in its last square, and a
+// transparent margin of resize_margin that takes the pointer for resizing; the picture is drawn
+// into the same buffer below the bar (frame_picture_x, frame_picture_y). Widths and heights are
 // the picture's, in logical pixels; the frame is drawn at the scale's device pixels.
 // Errors: a pointer image that cannot be had (no libwayland-cursor, no cursor theme) is none.
 // Limits: the title (UTF-8) is drawn in code page 866, a character the code page lacks as '?'
@@ -30,13 +30,13 @@ inline FrameSize frame_size(int picture_width, int picture_height) {
     return {picture_width + 2 * resize_margin, picture_height + bar_height + 2 * resize_margin};
 }
 
-// The frame into pixels of scale.device(size.width) × scale.device(size.height), ARGB: a new
+// The bar into pixels of scale.device(size.width) × scale.device(size.height), ARGB: a new
 // buffer (all zeros, transparent) or one that holds a frame of the same size and scale (the bar
-// is drawn anew whole, whatever title it had).
+// is drawn anew whole, whatever title it had; the picture's part is left to the caller).
 void draw_frame(std::uint32_t* pixels, FrameSize size, const SurfaceScale& scale, const std::string& title);
 
-enum class FramePart { bar, close_button, edge };
-FramePart frame_part(double x, double y, int picture_width);  // a point of the frame surface
+enum class FramePart { picture, bar, close_button, edge };
+FramePart frame_part(double x, double y, int picture_width, int picture_height);  // a point of the window's surface
 // The window's edges that a point of the margin lies beyond (xdg_toplevel's resize edges).
 std::uint32_t edges_at(double x, double y, int picture_width, int picture_height);
 

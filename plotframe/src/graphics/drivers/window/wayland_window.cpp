@@ -3,11 +3,13 @@
 // the pictures are wayland_buffers.hpp's, the title bar and the pointer wayland_frame.hpp's, the
 // keys wayland_keys.hpp's, the scale and the start-up size wayland_screens.hpp's.
 //
-// Surfaces: where the compositor draws the title bar, the picture is the toplevel's surface;
-// where the program draws it, the toplevel's surface is the frame (bar and margin) and the
-// picture a subsurface on it, so that the compositor, which places the toplevel's surface inside
-// the screen, places the bar there too (a bar on a subsurface above the picture could start
-// above the screen). Both are committed together (the subsurface is synchronised).
+// One surface, the toplevel's, with one buffer: the picture alone where the compositor draws the
+// title bar; where the program draws it, the frame (bar and margin) with the picture drawn into
+// it below the bar. So the compositor, which places the toplevel's surface inside the screen,
+// places the bar there too (a bar on a subsurface above the picture could start above the
+// screen), and it reads one buffer, as much as a window of the picture's size: a frame buffer
+// under a picture subsurface was read whole by weston, the area the picture hides as well, and
+// took its first frame 4 ms longer than the picture alone.
 #include "graphics/drivers/window/wayland_window.hpp"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -53,7 +55,6 @@ struct WaylandWindow::Client {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
-    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* shell = nullptr;
     wl_seat* seat = nullptr;
@@ -66,16 +67,13 @@ struct WaylandWindow::Client {
     wl_keyboard* keyboard = nullptr;
     wl_pointer* pointer = nullptr;
 
-    wl_surface* surface = nullptr;  // the toplevel's: the picture, or the frame with the picture on it
+    wl_surface* surface = nullptr;  // the toplevel's: the picture, or the frame with the picture in it
     wp_viewport* viewport = nullptr;
     xdg_surface* shell_surface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     wp_fractional_scale_v1* fractional = nullptr;
-    wl_surface* picture_surface = nullptr;  // on the frame, where the program draws the title bar
-    wl_subsurface* picture_subsurface = nullptr;
-    wp_viewport* picture_viewport = nullptr;
-    Buffers picture_buffers, frame_buffers;
+    Buffers buffers;
 
     int width = 0, height = 0;                        // the picture's, logical
     int configured_width = 0, configured_height = 0;  // the toplevel's last configure, 0: ours to choose
@@ -84,12 +82,14 @@ struct WaylandWindow::Client {
     std::uint32_t configure_serial = 0;
     bool configured = false, configure_to_answer = false;
     bool server_decorations = false;
-    FrameSize frame_shown{0, 0};  // the frame drawn last, at which scale and with which title
-    SurfaceScale frame_scale, shown_scale;
-    // The picture on its surface: the canvas as it was at the last present(), at this size and
-    // scale; a configure that changes none of them is answered without drawing it again.
+    // What the surface shows: the canvas as it was at the last present(), at this size and scale,
+    // with or without the frame and with this title in its bar; a configure that changes none of
+    // them is answered without drawing again.
     bool canvas_shown = false;
-    FrameSize picture_shown{0, 0};
+    FrameSize shown_size{0, 0};
+    SurfaceScale shown_scale;
+    bool frame_drawn = false;
+    std::string frame_title;
 
     KeyReader keys;
     std::vector<WindowKey> keys_pressed;  // since the wait last looked
@@ -98,7 +98,6 @@ struct WaylandWindow::Client {
     double pointer_x = 0, pointer_y = 0;
 
     bool close_requested = false, redraw = false;
-    std::string frame_title;
     WindowNotice notice;  // what Ctrl+S or Ctrl+T did, in the toplevel's title and the program's own bar
 
     Client(const std::string& window_title, const Canvas& shown)
@@ -108,16 +107,15 @@ struct WaylandWindow::Client {
     ~Client() {
         // The client's memory of each object; the compositor forgets them with the connection.
         pointer_image.reset();
-        picture_buffers = Buffers();
-        frame_buffers = Buffers();
+        buffers = Buffers();
         for (const auto& screen : outputs)
             for (wl_proxy* object : {proxy(screen->logical), proxy(screen->output)})
                 if (object != nullptr) wayland.proxy_destroy(object);
         for (wl_proxy* object :
-             {proxy(picture_viewport), proxy(picture_subsurface), proxy(picture_surface), proxy(fractional), proxy(decoration),
+             {proxy(fractional), proxy(decoration),
               proxy(toplevel), proxy(shell_surface), proxy(viewport), proxy(surface), proxy(pointer), proxy(keyboard),
               proxy(fractional_manager), proxy(viewporter), proxy(output_manager), proxy(decoration_manager), proxy(seat),
-              proxy(shell), proxy(shm), proxy(subcompositor), proxy(compositor), proxy(registry)})
+              proxy(shell), proxy(shm), proxy(compositor), proxy(registry)})
             if (object != nullptr) wayland.proxy_destroy(object);
         if (display != nullptr) wayland.display_disconnect(display);
     }
@@ -166,97 +164,73 @@ struct WaylandWindow::Client {
     // The device pixels for the window's logical ones (wayland_screens.hpp).
     SurfaceScale scale() const { return surface_scale(screen(), preferred_per_120, viewporter != nullptr); }
 
-    bool draws_frame() const { return picture_subsurface != nullptr; }
+    bool draws_frame() const { return !server_decorations; }
 
     // --- the surfaces ---
 
-    // A viewport for a surface that shows its buffer at a fractional scale; its buffer scale
-    // back to 1, which a viewport's destination takes over.
-    void keep_viewport(wl_surface* on, wp_viewport*& its_viewport, const SurfaceScale& at) {
-        if (!at.by_viewport || its_viewport != nullptr || viewporter == nullptr) return;
-        its_viewport = request<wp_viewport>(viewporter, WP_VIEWPORTER_GET_VIEWPORT, &wp_viewport_interface, nullptr, on);
-        if (its_viewport != nullptr && wayland.proxy_get_version(proxy(on)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
-            request(on, WL_SURFACE_SET_BUFFER_SCALE, nullptr, std::int32_t(1));
+    // A viewport where the buffer is shown at a fractional scale; the buffer scale back to 1,
+    // which the viewport's destination takes over.
+    void keep_viewport(const SurfaceScale& at) {
+        if (!at.by_viewport || viewport != nullptr || viewporter == nullptr) return;
+        viewport = request<wp_viewport>(viewporter, WP_VIEWPORTER_GET_VIEWPORT, &wp_viewport_interface, nullptr, surface);
+        if (viewport != nullptr && wayland.proxy_get_version(proxy(surface)) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+            request(surface, WL_SURFACE_SET_BUFFER_SCALE, nullptr, std::int32_t(1));
     }
 
-    // The picture on a subsurface of the frame where the program draws the title bar, on the
-    // toplevel's surface where the compositor draws it (also when it starts or stops doing so).
-    void keep_surfaces() {
-        if (server_decorations && picture_subsurface != nullptr) {
-            if (picture_viewport != nullptr) destroy(picture_viewport, WP_VIEWPORT_DESTROY);
-            destroy(picture_subsurface, WL_SUBSURFACE_DESTROY);
-            destroy(picture_surface, WL_SURFACE_DESTROY);
-            picture_viewport = nullptr;
-            picture_subsurface = nullptr;
-            picture_surface = nullptr;
-            if (pointer_surface != surface) pointer_surface = nullptr;
-            frame_shown = {0, 0};
-            canvas_shown = false;
-        }
-        if (server_decorations || picture_subsurface != nullptr || subcompositor == nullptr) return;
-        picture_surface = request<wl_surface>(compositor, WL_COMPOSITOR_CREATE_SURFACE, &wl_surface_interface, nullptr);
-        if (picture_surface == nullptr) return;
-        picture_subsurface = request<wl_subsurface>(subcompositor, WL_SUBCOMPOSITOR_GET_SUBSURFACE, &wl_subsurface_interface,
-                                                    nullptr, picture_surface, surface);
-        if (picture_subsurface == nullptr) {
-            destroy(picture_surface, WL_SURFACE_DESTROY);
-            picture_surface = nullptr;
-            return;
-        }
-        request(picture_subsurface, WL_SUBSURFACE_SET_POSITION, nullptr, std::int32_t(frame_picture_x),
-                std::int32_t(frame_picture_y));
-        canvas_shown = false;
+    // The picture's part of the surface is opaque: the compositor need not draw what lies below.
+    void mark_opaque(int x, int y) {
+        auto* area = request<wl_region>(compositor, WL_COMPOSITOR_CREATE_REGION, &wl_region_interface, nullptr);
+        if (area == nullptr) return;
+        request(area, WL_REGION_ADD, nullptr, std::int32_t(x), std::int32_t(y), std::int32_t(width), std::int32_t(height));
+        request(surface, WL_SURFACE_SET_OPAQUE_REGION, nullptr, area);
+        destroy(area, WL_REGION_DESTROY);
     }
 
     void present() {
         redraw = false;
-        keep_surfaces();
-        const int bar = draws_frame() ? bar_height : 0;
+        const bool frame = draws_frame();
         if (configure_to_answer) {
             // The size the compositor asks for, the title bar's part taken off; 0: ours to keep.
+            const int bar = frame ? bar_height : 0;
             if (configured_width > 0) width = configured_width;
             if (configured_height > bar) height = configured_height - bar;
             request(shell_surface, XDG_SURFACE_ACK_CONFIGURE, nullptr, configure_serial);
             configure_to_answer = false;
         }
         const SurfaceScale at = scale();
-        wl_surface* picture_on = draws_frame() ? picture_surface : surface;
-        wp_viewport*& picture_viewport_on = draws_frame() ? picture_viewport : viewport;
-        keep_viewport(surface, viewport, at);
-        if (draws_frame()) keep_viewport(picture_surface, picture_viewport, at);
-
-        if (!canvas_shown || picture_shown.width != width || picture_shown.height != height || !(at == shown_scale)) {
-            Buffer* picture = picture_buffers.next(shm, at.device(width), at.device(height), WL_SHM_FORMAT_XRGB8888);
-            if (picture == nullptr) return;
-            draw_window_picture(canvas, picture->pixels(), picture->width, picture->height, picture->width);
-            show(picture_on, picture_viewport_on, *picture, at, width, height);
-            canvas_shown = true;
-            picture_shown = {width, height};
-            shown_scale = at;
-        }
-        if (draws_frame()) {
-            // The window's geometry: the bar and the picture, not the margin around them.
+        keep_viewport(at);
+        // The window's geometry: the bar and the picture, not the margin around them.
+        if (frame)
             request(shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, std::int32_t(resize_margin),
                     std::int32_t(resize_margin), std::int32_t(width), std::int32_t(height + bar_height));
-            const FrameSize size = frame_size(width, height);
-            if (!(frame_scale == at)) frame_buffers = Buffers();  // draw_frame draws on a new one, or the same frame
-            Buffer* frame = nullptr;
-            if ((size.width != frame_shown.width || size.height != frame_shown.height || !(frame_scale == at) ||
-                 frame_title != notice.title()) &&
-                (frame = frame_buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
-                draw_frame(frame->pixels(), size, at, notice.title());
-                frame_shown = size;
-                frame_title = notice.title();
-                frame_scale = at;
-                show(surface, viewport, *frame, at, size.width, size.height);  // the picture's commit with it
-            } else {
-                request(surface, WL_SURFACE_COMMIT, nullptr);
-            }
-        } else {
+        else
             request(shell_surface, XDG_SURFACE_SET_WINDOW_GEOMETRY, nullptr, 0, 0, std::int32_t(width), std::int32_t(height));
-            request(surface, WL_SURFACE_COMMIT, nullptr);
+
+        const FrameSize size = frame ? frame_size(width, height) : FrameSize{width, height};
+        const bool unchanged = canvas_shown && shown_size.width == size.width && shown_size.height == size.height &&
+                               at == shown_scale && frame_drawn == frame && (!frame || frame_title == notice.title());
+        Buffer* buffer = nullptr;
+        if (unchanged ||
+            !(buffer = buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
+            request(surface, WL_SURFACE_COMMIT, nullptr);  // the configure's answer, the picture as it was
+            wayland.display_flush(display);
+            return;
         }
+        std::uint32_t* pixels = buffer->pixels();
+        if (frame) {
+            draw_frame(pixels, size, at, notice.title());
+            pixels += std::size_t(at.device(frame_picture_y)) * std::size_t(buffer->width) + std::size_t(at.device(frame_picture_x));
+        }
+        draw_window_picture(canvas, pixels, at.device(width), at.device(height), buffer->width, opaque_alpha);
+        if (frame) mark_opaque(frame_picture_x, frame_picture_y);
+        else mark_opaque(0, 0);
+        show(surface, viewport, *buffer, at, size.width, size.height);
         wayland.display_flush(display);
+        canvas_shown = true;
+        shown_size = size;
+        shown_scale = at;
+        frame_drawn = frame;
+        frame_title = notice.title();
     }
 
     void scale_may_have_changed() {
@@ -277,7 +251,6 @@ struct WaylandWindow::Client {
             if (object == nullptr) object = bind<Object>(registry, name, type, version, handled);
         };
         if (kind == wl_compositor_interface.name) take(c.compositor, wl_compositor_interface, 4);
-        else if (kind == wl_subcompositor_interface.name) take(c.subcompositor, wl_subcompositor_interface, 1);
         else if (kind == wl_shm_interface.name) take(c.shm, wl_shm_interface, 1);
         else if (kind == xdg_wm_base_interface.name) take(c.shell, xdg_wm_base_interface, 4);
         else if (kind == wl_seat_interface.name) take(c.seat, wl_seat_interface, 3);
@@ -355,7 +328,8 @@ struct WaylandWindow::Client {
         if (button != left_button || state != WL_POINTER_BUTTON_STATE_PRESSED || !c.draws_frame() ||
             c.pointer_surface != c.surface)
             return;
-        switch (frame_part(c.pointer_x, c.pointer_y, c.width)) {
+        switch (frame_part(c.pointer_x, c.pointer_y, c.width, c.height)) {
+        case FramePart::picture: break;
         case FramePart::close_button: c.close_requested = true; break;
         case FramePart::bar: request(c.toplevel, XDG_TOPLEVEL_MOVE, nullptr, c.seat, serial); break;
         case FramePart::edge:
@@ -534,7 +508,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const std::string& title, con
                 std::uint32_t(ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE));
     }
     request(c.surface, WL_SURFACE_COMMIT, nullptr);
-    if (!c.roundtrip() || !c.configured || (!c.server_decorations && c.subcompositor == nullptr)) return nullptr;
+    if (!c.roundtrip() || !c.configured) return nullptr;
     const WindowSize size = start_size(c.screen(), c.bounds_width, c.bounds_height, c.server_decorations ? 0 : bar_height);
     c.width = size.width;
     c.height = size.height;

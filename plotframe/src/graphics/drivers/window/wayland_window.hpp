@@ -13,9 +13,9 @@
 // screen's logical work area (at scale 2 on a 1500 × 1100 logical screen 1280 × 960 logical, at
 // 800 × 550 logical 640 × 480: the 1280 × 960 view pixel for pixel). An xdg-shell toplevel: its
 // title bar is the compositor's where it offers to draw one (xdg-decoration), else the program
-// draws a plain one with the title and a close button on the window's own surface, the picture
-// on a subsurface below the bar, so the compositor places bar and picture together inside the
-// screen; dragging the bar moves the window, its edges resize it.
+// draws a plain one with the title and a close button, the picture below it in the same
+// buffer, so the compositor places bar and picture together inside the screen and reads no more
+// than the window shows; dragging the bar moves the window, its edges resize it.
 // Enter (either) ends the wait, as does the close button or the compositor's close; Ctrl+S
 // saves the chart as seen and says so for a few seconds in the title, the compositor's or the
 // program's own bar (window_notice.hpp); Ctrl+T ends the wait with
@@ -32,9 +32,9 @@
 // together: no wake-up while the chart waits, one thread.
 // Errors: open() returns nullptr where no compositor is named (none of WAYLAND_DISPLAY,
 // WAYLAND_SOCKET and SDL_VIDEODRIVER=wayland set, or SDL_VIDEODRIVER naming another driver),
-// it does not answer, it lacks what the window needs (wl_compositor, wl_shm, xdg_wm_base;
-// wl_subcompositor where it draws no title bars) or has no seat (no keyboard to press Enter
-// with: weston's headless backend), or libwayland-client cannot be loaded. A compositor that
+// it does not answer, it lacks what the window needs (wl_compositor, wl_shm, xdg_wm_base) or
+// has no seat (no keyboard to press Enter with: weston's headless backend), or
+// libwayland-client cannot be loaded. A compositor that
 // goes away ends the wait as the close button does; one that stops answering while the window
 // opens holds the program there until an ending signal's grace ends it.
 // Limits: one window per process; the pointer is the desktop's arrow over all of the window

@@ -85,23 +85,24 @@ WindowPictureLayout window_picture_layout(int width, int height) {
     return layout;
 }
 
-void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width, int height, int pitch) {
+void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width, int height, int pitch, std::uint32_t alpha) {
     if (width <= 0 || height <= 0) return;
     const WindowPictureLayout layout = window_picture_layout(width, height);
     auto row = [&](int y) { return pixels + std::size_t(y) * std::size_t(pitch); };
-    for (int y = 0; y < layout.y; ++y) std::fill(row(y), row(y) + width, 0u);
+    const std::uint32_t black = alpha;
+    for (int y = 0; y < layout.y; ++y) std::fill(row(y), row(y) + width, black);
     for (int r = 0; r < Canvas::height; ++r) {
         const int top = layout.y + layout.row_starts[std::size_t(r)], bottom = layout.y + layout.row_starts[std::size_t(r) + 1];
         if (top == bottom) continue;
         std::uint32_t* first = row(top);
-        std::fill(first, first + layout.x, 0u);
+        std::fill(first, first + layout.x, black);
         for (int c = 0; c < Canvas::width; ++c)
             std::fill(first + layout.x + layout.column_starts[std::size_t(c)],
-                      first + layout.x + layout.column_starts[std::size_t(c) + 1], window_colours[canvas.pixel(c, r)]);
-        std::fill(first + layout.x + layout.width, first + width, 0u);
+                      first + layout.x + layout.column_starts[std::size_t(c) + 1], window_colours[canvas.pixel(c, r)] | alpha);
+        std::fill(first + layout.x + layout.width, first + width, black);
         for (int y = top + 1; y < bottom; ++y) std::memcpy(row(y), first, std::size_t(width) * sizeof *first);
     }
-    for (int y = layout.y + layout.height; y < height; ++y) std::fill(row(y), row(y) + width, 0u);
+    for (int y = layout.y + layout.height; y < height; ++y) std::fill(row(y), row(y) + width, black);
 }
 
 std::string save_snapshot_as_seen(const Canvas& canvas, const std::string& title) {

@@ -62,7 +62,11 @@ struct WindowPictureLayout {
 WindowPictureLayout window_picture_layout(int width, int height);
 
 // The picture in a drawing area of width × height: the layout above, the bars black.
-void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width, int height, int pitch);
+// alpha: the top byte of every pixel drawn, 0 for pixels without alpha (0x00RRGGBB), opaque_alpha
+// for pixels with it (a Wayland ARGB buffer), where the black around the picture is opaque too.
+inline constexpr std::uint32_t opaque_alpha = 0xFF000000;
+void draw_window_picture(const Canvas& canvas, std::uint32_t* pixels, int width, int height, int pitch,
+                         std::uint32_t alpha = 0);
 
 // Ctrl+S: the chart as seen saved in the current folder, the outcome on standard error as
 // snapshot.hpp words it. Returns what the window is to say of it: that message with the
