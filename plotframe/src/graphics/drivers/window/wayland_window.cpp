@@ -209,6 +209,9 @@ struct WaylandWindow::Client {
         const FrameSize size = frame ? frame_size(width, height) : FrameSize{width, height};
         const bool unchanged = canvas_shown && shown_size.width == size.width && shown_size.height == size.height &&
                                at == shown_scale && frame_drawn == frame && (!frame || frame_title == notice.title());
+        // The margin is never drawn, only left as a new buffer's zeros: a buffer of the same size
+        // drawn at another scale, or with the frame where it had none, may hold picture there.
+        if (!unchanged && canvas_shown && (!(at == shown_scale) || frame_drawn != frame)) buffers = Buffers();
         Buffer* buffer = nullptr;
         if (unchanged ||
             !(buffer = buffers.next(shm, at.device(size.width), at.device(size.height), WL_SHM_FORMAT_ARGB8888))) {
