@@ -49,10 +49,12 @@ inline ProgramStart windows_start(const std::string& program, ProgramStart start
 // it, and the prefix started (its services, its desktop) by a program on the given display
 // (none: no display) whose streams are the null device: a service holds the streams of the
 // program that started it, and a test's pipes would never end. wine keeps its desktop per
-// prefix, on the display the prefix was started on.
+// prefix, on the display the prefix was started on. The old server is waited for: it writes
+// the registry (a scale just set) as it ends, and a new one started meanwhile would read it
+// without.
 inline void restart_the_prefix_server(const std::string& display) {
     const std::string on_display = display.empty() ? "env -u DISPLAY" : "env DISPLAY=" + display;
-    (void)std::system(("wineserver -k >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; " + on_display +
+    (void)std::system(("wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; wineserver -p >/dev/null 2>&1; " + on_display +
                        " wine cmd /c exit </dev/null >/dev/null 2>&1")
                           .c_str());
 }
