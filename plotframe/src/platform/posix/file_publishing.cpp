@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -327,8 +325,11 @@ bool create_numbered_file(const std::string& stem, const std::string& extension,
 }
 
 std::string current_folder() {
-    std::error_code error;
-    const std::u8string folder = std::filesystem::current_path(error).u8string();
-    if (error) return "";
-    return std::string(folder.begin(), folder.end());
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return "";
+        folder.resize(folder.size() * 2);  // a folder deeper than the buffer
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
 }

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -199,8 +197,11 @@ bool create_numbered_file(const std::string& stem, const std::string& extension,
 }
 
 std::string current_folder() {
-    std::error_code error;
-    const std::u8string folder = std::filesystem::current_path(error).u8string();
-    if (error) return "";
-    return std::string(folder.begin(), folder.end());
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);  // with the terminating zero
+    if (needed == 0) return "";
+    std::wstring folder(needed, L'\0');
+    const DWORD length = GetCurrentDirectoryW(needed, folder.data());
+    if (length == 0 || length >= needed) return "";
+    folder.resize(length);
+    return utf8_from_wide(folder);
 }
