@@ -3,6 +3,7 @@
 //
 // Usage:  SharedLibrary library = load_library("libSDL2-2.0.so.0");
 //         decltype(&SDL_Init) init;  if (!library || !resolve(library, "SDL_Init", init)) ...;
+//         if (!load_library_with("libSDL2-2.0.so.0", [](SharedLibrary l) { return resolve(l, "SDL_Init", sdl.Init); })) ...;
 //         SharedLibrary client = find_loaded_library("libX11.so.6");  // only if already loaded
 //         unload_library(library);
 // A library is loaded with its symbols bound at once and kept to itself (not used to resolve
@@ -22,4 +23,16 @@ template <typename Function>
 bool resolve(SharedLibrary library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(library_symbol(library, name));
     return function != nullptr;
+}
+
+// The library, kept where take_functions(library) finds in it all that the caller needs (true);
+// else unloaded again, and nullptr.
+template <typename TakeFunctions>
+SharedLibrary load_library_with(const char* file_name, TakeFunctions take_functions) {
+    SharedLibrary library = load_library(file_name);
+    if (library != nullptr && !take_functions(library)) {
+        unload_library(library);
+        return nullptr;
+    }
+    return library;
 }

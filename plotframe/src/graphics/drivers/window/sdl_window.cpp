@@ -60,29 +60,25 @@ SdlFunctions sdl;  // filled by load_sdl()
 // one of them is missing. The library then stays loaded until the process ends: the video and
 // GL drivers that SDL loads in turn may leave exit handlers behind.
 bool load_sdl() {
-    static const bool loaded = [] {
-        SharedLibrary library = load_library("libSDL2-2.0.so.0");
-        if (library == nullptr) return false;
-        const bool found = resolve(library, "SDL_SetHint", sdl.SetHint) &&
-                           resolve(library, "SDL_Init", sdl.Init) &&
-                           resolve(library, "SDL_Quit", sdl.Quit) &&
-                           resolve(library, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver) &&
-                           resolve(library, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
-                           resolve(library, "SDL_CreateWindow", sdl.CreateWindow) &&
-                           resolve(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
-                           resolve(library, "SDL_GetWindowDisplayIndex", sdl.GetWindowDisplayIndex) &&
-                           resolve(library, "SDL_SetWindowSize", sdl.SetWindowSize) &&
-                           resolve(library, "SDL_SetWindowPosition", sdl.SetWindowPosition) &&
-                           resolve(library, "SDL_SetWindowTitle", sdl.SetWindowTitle) &&
-                           resolve(library, "SDL_ShowWindow", sdl.ShowWindow) &&
-                           resolve(library, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
-                           resolve(library, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
-                           resolve(library, "SDL_ConvertPixels", sdl.ConvertPixels) &&
-                           resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
-                           resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
-        if (!found) unload_library(library);
-        return found;
-    }();
+    static const bool loaded = load_library_with("libSDL2-2.0.so.0", [](SharedLibrary library) {
+        return resolve(library, "SDL_SetHint", sdl.SetHint) &&
+               resolve(library, "SDL_Init", sdl.Init) &&
+               resolve(library, "SDL_Quit", sdl.Quit) &&
+               resolve(library, "SDL_GetCurrentVideoDriver", sdl.GetCurrentVideoDriver) &&
+               resolve(library, "SDL_GetDisplayUsableBounds", sdl.GetDisplayUsableBounds) &&
+               resolve(library, "SDL_CreateWindow", sdl.CreateWindow) &&
+               resolve(library, "SDL_DestroyWindow", sdl.DestroyWindow) &&
+               resolve(library, "SDL_GetWindowDisplayIndex", sdl.GetWindowDisplayIndex) &&
+               resolve(library, "SDL_SetWindowSize", sdl.SetWindowSize) &&
+               resolve(library, "SDL_SetWindowPosition", sdl.SetWindowPosition) &&
+               resolve(library, "SDL_SetWindowTitle", sdl.SetWindowTitle) &&
+               resolve(library, "SDL_ShowWindow", sdl.ShowWindow) &&
+               resolve(library, "SDL_GetWindowSurface", sdl.GetWindowSurface) &&
+               resolve(library, "SDL_UpdateWindowSurface", sdl.UpdateWindowSurface) &&
+               resolve(library, "SDL_ConvertPixels", sdl.ConvertPixels) &&
+               resolve(library, "SDL_PollEvent", sdl.PollEvent) &&
+               resolve(library, "SDL_GetWindowWMInfo", sdl.GetWindowWMInfo);
+    }) != nullptr;
     return loaded;
 }
 

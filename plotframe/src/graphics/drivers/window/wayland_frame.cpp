@@ -28,16 +28,12 @@ struct CursorLibrary {
 CursorLibrary cursors;
 
 bool load_cursors() {
-    static const bool loaded = [] {
-        SharedLibrary library = load_library("libwayland-cursor.so.0");
-        if (library == nullptr) return false;
-        const bool found = resolve(library, "wl_cursor_theme_load", cursors.theme_load) &&
-                           resolve(library, "wl_cursor_theme_destroy", cursors.theme_destroy) &&
-                           resolve(library, "wl_cursor_theme_get_cursor", cursors.theme_get_cursor) &&
-                           resolve(library, "wl_cursor_image_get_buffer", cursors.image_get_buffer);
-        if (!found) unload_library(library);
-        return found;
-    }();
+    static const bool loaded = load_library_with("libwayland-cursor.so.0", [](SharedLibrary library) {
+        return resolve(library, "wl_cursor_theme_load", cursors.theme_load) &&
+               resolve(library, "wl_cursor_theme_destroy", cursors.theme_destroy) &&
+               resolve(library, "wl_cursor_theme_get_cursor", cursors.theme_get_cursor) &&
+               resolve(library, "wl_cursor_image_get_buffer", cursors.image_get_buffer);
+    }) != nullptr;
     return loaded;
 }
 }  // namespace

@@ -50,9 +50,7 @@ XkbLibrary xkb;
 xkb_context* context = nullptr;  // one for the process, with the library
 
 bool load_xkb() {
-    static const bool loaded = [] {
-        SharedLibrary library = load_library("libxkbcommon.so.0");
-        if (library == nullptr) return false;
+    static const bool loaded = load_library_with("libxkbcommon.so.0", [](SharedLibrary library) {
         const bool found = resolve(library, "xkb_context_new", xkb.context_new) &&
                            resolve(library, "xkb_context_unref", xkb.context_unref) &&
                            resolve(library, "xkb_keymap_new_from_buffer", xkb.keymap_new_from_buffer) &&
@@ -68,9 +66,8 @@ bool load_xkb() {
         // The compositor's keymap is complete: no include paths, no names from the environment.
         if (found)
             context = xkb.context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-        if (context == nullptr) unload_library(library);
         return context != nullptr;
-    }();
+    }) != nullptr;
     return loaded;
 }
 
