@@ -87,9 +87,7 @@ SwaySession SwaySession::start() {
     words.insert(words.end(), {"env", "-i", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + session.runtime_folder_,
                                "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                                "WLR_HEADLESS_OUTPUTS=1", "sway", "--config", (runtime / "config").string()});
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(words);
     const std::string log = (runtime / "sway.log").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -140,19 +138,7 @@ SwaySession::SwaySession(SwaySession&& other) noexcept
 }
 
 SwaySession::~SwaySession() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(2);
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() >= deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    if (pid_ > 0) end_child(pid_, 2000);
     if (!runtime_folder_.empty()) {
         std::error_code ignored;
         fs::remove_all(runtime_folder_, ignored);

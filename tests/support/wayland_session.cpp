@@ -106,11 +106,7 @@ WaylandSession WaylandSession::start(Kind kind, int scale) {
     }
     variables.push_back("XDG_RUNTIME_DIR=" + session.runtime_folder_);
     if (kind == Kind::nested) variables.push_back("DISPLAY=" + display_name);
-    std::vector<char*> argv, envp;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = pointers_to(words), envp = pointers_to(variables);
 
     const std::string log = (runtime / "weston.log").string();
     posix_spawn_file_actions_t actions;
@@ -159,14 +155,8 @@ WaylandSession::WaylandSession(WaylandSession&& other) noexcept
 }
 
 WaylandSession::~WaylandSession() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        if (!reap_within(pid_, 2000)) {
-            kill(pid_, SIGKILL);
-            reap_within(pid_, 2000);
-        }
-        pid_ = -1;
-    }
+    if (pid_ > 0) end_child(pid_, 2000);
+    pid_ = -1;
     x_.reset();
     if (!runtime_folder_.empty()) {
         std::error_code ignored;

@@ -41,28 +41,6 @@ std::vector<std::string> environment_for(const std::string& display_name, const 
     return result;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (auto& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// Ends a child that may still run: a polite signal, then a hard one after a grace period.
-void end_child(pid_t pid, int grace_ms) {
-    kill(pid, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(grace_ms);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (milliseconds_left(deadline) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 std::string regex_quoted(const std::string& text) {
     std::string result;
     for (char c : text) {
@@ -279,6 +257,27 @@ private:
 };
 
 }  // namespace
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts) result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+void end_child(pid_t pid, int grace_ms) {
+    kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(grace_ms);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (milliseconds_left(deadline) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 bool installed(const std::string& tool) {
     const char* path = std::getenv("PATH");

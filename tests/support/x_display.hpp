@@ -86,3 +86,9 @@ int run_x_tool(const std::string& display_name, const std::vector<std::string>& 
                int time_limit_ms = 5000, const std::vector<std::string>& environment = {});
 
 bool installed(const std::string& tool);  // an executable of this name on PATH
+
+// The texts as an exec call takes them: a pointer to each, then nullptr (the texts must outlive
+// the pointers).
+std::vector<char*> pointers_to(std::vector<std::string>& texts);
+// Ends a child that may still run: SIGTERM, then SIGKILL after grace_ms; reaped either way.
+void end_child(pid_t pid, int grace_ms);
