@@ -266,9 +266,7 @@ TEST_P(HeadlessWaitTest, sleeps_and_a_signal_ends_it_at_once) {
         ASSERT_TRUE(run->running()) << run->out() << run->err();
         std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
         if (c.measure) {
-            const long before = context_switches(run->pid());
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            EXPECT_LE(context_switches(run->pid()) - before, 1) << "context switches in 3 s of waiting";
+            EXPECT_LE(context_switches_over(run->pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s of waiting";
         }
         const auto sent = Clock::now();
         ASSERT_TRUE(run->send(c.signal));

@@ -64,9 +64,7 @@ int threads_of(pid_t pid) {
 template <typename TypeEnter>
 void expect_sleep_until_enter(RunningProgram& run, bool waits_for_a_key_after_the_chart, TypeEnter type_enter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long before = context_switches(run.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
+    EXPECT_LE(context_switches_over(run.pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s of waiting for Enter";
 
     ASSERT_TRUE(type_enter());
     const auto typed = Clock::now();
@@ -605,9 +603,7 @@ TEST(SaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_title_for_a_few_s
     EXPECT_TRUE(fs::is_empty(folder));
     // The notice's end was the one timed wake-up: the wait sleeps again.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long before = context_switches(run.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s after the notice";
+    EXPECT_LE(context_switches_over(run.pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s after the notice";
     ASSERT_TRUE(x.type_keys("Return"));
     EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
     fs::remove_all(folder);
@@ -977,9 +973,7 @@ TEST(WaylandSaveNotice, ctrl_s_in_a_read_only_folder_shows_why_in_the_programs_o
     EXPECT_TRUE(eventually([&] { return bar_now().pixels == name_only.pixels; }, 5000)) << "the bar keeps the notice";
     EXPECT_TRUE(fs::is_empty(folder));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long before = context_switches(run.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run.pid()) - before, 1) << "context switches in 3 s after the notice";
+    EXPECT_LE(context_switches_over(run.pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s after the notice";
     ASSERT_TRUE(session.type_keys("Return"));
     EXPECT_EQ(run.wait_for_exit(5000).status, 0) << run.err();
     fs::remove_all(folder);

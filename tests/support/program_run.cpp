@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <vector>
 
@@ -60,8 +61,6 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-}  // namespace
-
 long context_switches(pid_t pid) {
     long total = 0;
     std::error_code error;
@@ -72,6 +71,14 @@ long context_switches(pid_t pid) {
                 total += std::stol(line.substr(line.find(':') + 1));
     }
     return total;
+}
+
+}  // namespace
+
+long context_switches_over(pid_t pid, std::chrono::milliseconds span) {
+    const long before = context_switches(pid);
+    std::this_thread::sleep_for(span);
+    return context_switches(pid) - before;
 }
 
 std::string program_path(const std::string& program) {

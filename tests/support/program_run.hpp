@@ -21,6 +21,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -108,9 +109,9 @@ private:
     ProgramEnd end_;
 };
 
-// Context switches of every thread of a running process so far, voluntary or not (from /proc):
-// each one is the process waking up, or being woken.
-long context_switches(pid_t pid);
+// Context switches of every thread of a running process while this waits for `span`, voluntary
+// or not (from /proc): each one is the process waking up, or being woken.
+long context_switches_over(pid_t pid, std::chrono::milliseconds span);
 
 std::string program_path(const std::string& program);  // bin/<program> of the build folder; an absolute path as it is
 // A fresh path in the test's own folder; in a suite's set-up, in a folder of the suite and

@@ -157,9 +157,7 @@ TEST_P(WindowsWindow, the_end_of_input_does_not_end_the_wait) {
 // No time limit in the wait: 3 s of waiting cost no wake-up (once a second would be 3).
 TEST_P(WindowsWindow, a_waiting_window_does_not_wake_and_enter_still_ends_it) {
     expect_the_view_shown();
-    const long before = context_switches(run_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_LE(context_switches(run_->pid()) - before, 1) << "context switches in 3 s of waiting for Enter";
+    EXPECT_LE(context_switches_over(run_->pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s of waiting for Enter";
     ASSERT_TRUE(press("Return"));
     expect_a_normal_end_soon();
 }
@@ -381,9 +379,7 @@ TEST_F(WindowsWindowScaled, ctrl_s_in_a_read_only_folder_says_why_in_the_title_f
         EXPECT_TRUE(run->running()) << "the wait did not go on";
         // The notice's end was the one timed wake-up: the wait sleeps again.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const long before = context_switches(run->pid());
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        EXPECT_LE(context_switches(run->pid()) - before, 1) << "context switches in 3 s after the notice";
+        EXPECT_LE(context_switches_over(run->pid(), std::chrono::seconds(3)), 1) << "context switches in 3 s after the notice";
         ASSERT_TRUE(x_->focus(window) && x_->type_keys("Return"));
         EXPECT_EQ(run->wait_for_exit(5000).status, 0) << run->err();
     }
