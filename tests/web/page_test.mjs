@@ -107,7 +107,9 @@ describe('each program in the page, as in a terminal', { concurrency: pagesAtOnc
         }
         assert.equal(await native.exitStatus(), dialogue.status, 'the native program\'s status');
         assert.equal(await web.exitStatus(), dialogue.status, 'the page\'s status');
-        await web.idle();
+        // Both screens settled: the last of the program's output (the terminal's echo of ^C) may
+        // reach tmux after the exit status.
+        await Promise.all([web.idle(), native.idle()]);
         const screen = await web.screen();
         assert.deepEqual(screen, native.screen());
         if (dialogue.shows) assert.ok(screen.some((row) => dialogue.shows.test(row)), screen.join('\n'));
